@@ -1,0 +1,3 @@
+#include "core/run.h"
+
+int main(int argc, char** argv) { return tickwise::run(argc, argv, tickwise::TICKWISE_CATALOG); }

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "core/correction.h"
+
+namespace tickwise {
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+struct CorrectionCase {
+    const char* name;
+    std::int32_t rate;
+    std::int32_t now;
+    std::int32_t last_update;
+    float carry;
+    float elapsed;
+    float accrued;
+    float total;
+    bool due;
+    float carry_out;
+};
+
+class ComputeCorrection : public testing::TestWithParam<CorrectionCase> {};
+
+// Bit-for-bit, so that -0.0 and 0.0 differ and NaN equals NaN.
+void expect_bits(float actual, float expected, const char* what) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << what;
+        return;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected))
+        << what << ": " << actual << " != " << expected;
+}
+
+TEST_P(ComputeCorrection, MatchesTheArithmetic) {
+    const CorrectionCase& k = GetParam();
+    const Correction c = compute_correction(k.rate, k.now, {k.last_update, k.carry});
+    expect_bits(c.elapsed, k.elapsed, "elapsed");
+    expect_bits(c.accrued, k.accrued, "accrued");
+    expect_bits(c.carried_in, k.carry, "carried_in");
+    expect_bits(c.total, k.total, "total");
+    EXPECT_EQ(c.due, k.due);
+    if (k.due) expect_bits(c.carry_out, k.carry_out, "carry_out");
+}
+
+constexpr std::int32_t T = 821822400;  // Tue Jan 16 20:00:00 1996 UTC
+
+INSTANTIATE_TEST_SUITE_P(Table, ComputeCorrection, testing::Values(
+    CorrectionCase{"worked_example", 10, T, T - 129600, 0.25f, 129600.0f, 15.0f, 15.25f, true, 0.25f},
+    CorrectionCase{"exactly_one_second", 1, T, T - 86400, 0.0f, 86400.0f, 1.0f, 1.0f, true, 0.0f},
+    CorrectionCase{"just_below_one", 0, T, T, 0.99999f, 0.0f, 0.0f, 0.99999f, false, 0.0f},
+    CorrectionCase{"rate_zero", 0, T, T - 864000, 0.5f, 864000.0f, 0.0f, 0.5f, false, 0.0f},
+    CorrectionCase{"negative_rate", -7, T, T - 86400, 0.5f, 86400.0f, -7.0f, -6.5f, false, 0.0f},
+    CorrectionCase{"now_before_last_update", 10, T - 43200, T, 0.0f, -43200.0f, -5.0f, -5.0f, false, 0.0f},
+    CorrectionCase{"nan_carry_never_due", 10, T, T - 86400, NaN, 86400.0f, 10.0f, NaN, false, 0.0f},
+    // elapsed rounds once to single precision: 2^24 + 1 seconds is not a float.
+    CorrectionCase{"elapsed_rounds", 86400, 16777217, 0, 0.0f, 16777216.0f, 16777216.0f, 16777216.0f, true, 0.0f},
+    // A damaged last_update: the 32-bit difference wraps.
+    CorrectionCase{"wrapped_elapsed", 1, INT32_MIN + 99, INT32_MAX - 100, 0.0f, 200.0f,
+                   float(200.0 / 86400.0), float(200.0 / 86400.0), false, 0.0f},
+    // The quotient and product are formed in double and rounded once; in float
+    // arithmetic this would be 0.000173611101.
+    CorrectionCase{"rounded_once", 3, T, T - 5, 0.0f, 5.0f, 0.000173611115f, 0.000173611115f, false, 0.0f},
+    CorrectionCase{"fraction_carried", 10, T, T - 95040, 0.5f, 95040.0f, 11.0f, 11.5f, true, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tickwise

@@ -1,0 +1,206 @@
+// The built editions end to end: standard output, standard error, exit status,
+// the state file's bytes and every value handed to clock_settime.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "harness.h"
+
+namespace tickwise::testing {
+namespace {
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float INF = std::numeric_limits<float>::infinity();
+const std::string NONE = "<no file>";
+const std::string SAME = "<as before>";
+
+struct Expected {
+    int status = 0;
+    std::string out;
+    std::string err;                      // exact
+    std::string state = SAME;             // bytes after the run, SAME or NONE
+    std::vector<std::pair<std::int64_t, long>> clock_set;  // seconds, nanoseconds
+};
+
+struct E2ECase {
+    const char* name;
+    Invocation how;
+    std::string state;  // bytes before the run, or NONE
+    Expected expect;
+};
+
+// Tue Jan 16 20:00:00 1996 UTC, the present time of the report's example.
+const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
+const std::int32_t LAST = static_cast<std::int32_t>(NOW - 129600);  // Mon Jan 15 08:00:00 1996
+
+// The English report up to the summary row; the calendar texts bring their own line ends.
+std::string head_en(const std::string& last, const std::string& now, const std::string& difference,
+                    const std::string& delay, const std::string& delayed, const std::string& total) {
+    return "    *--- Tickwise clock drift corrector ---* \n\n\n"
+           " Steps a slow clock forward by the seconds it has lost\n"
+           "Last Update " + last + "\n"
+           "Now ------- " + now + "\n"
+           "Difference  " + difference + "\n"
+           "Delay ----- " + delay + "\n\n"
+           "Delay " + delay + " Delayed " + delayed + " Accumulated " + total + " ";
+}
+
+const std::string EXAMPLE_LAST = "Mon Jan 15 08:00:00 1996\n";
+const std::string EXAMPLE_NOW = "Tue Jan 16 20:00:00 1996\n";
+const std::string HEAD_EN =
+    head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.000000", "0.250000", "15.250000");
+const std::string HEAD_ES =
+    "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"
+    " Adelanta el reloj los segundos que ha perdido\n\n"
+    "\xE9ltima Actualizaci\xA2n Mon Jan 15 08:00:00 1996\n\n"
+    "Ahora -------------- Tue Jan 16 20:00:00 1996\n\n"
+    "Diferencia --------- 129600.000000\n"
+    "Retraso ------------ 15.000000\n\n"
+    "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
+
+Invocation at(std::string faketime, std::vector<std::string> args, std::string edition = "en") {
+    Invocation how;
+    how.edition = std::move(edition);
+    how.args = std::move(args);
+    how.faketime = std::move(faketime);
+    return how;
+}
+
+Invocation refused(Invocation how) {
+    how.answer_clock = false;
+    return how;
+}
+
+Invocation read_only(Invocation how) {
+    how.read_only_dir = true;
+    return how;
+}
+
+Invocation in_zone(Invocation how, std::string tz) {
+    how.tz = std::move(tz);
+    return how;
+}
+
+const char* const T0 = "1996-01-16 20:00:00.12";
+
+std::vector<E2ECase> cases() {
+    const std::string example = state_bytes(LAST, 0.25f);
+    const std::string after_example = state_bytes(int32_t(NOW), 0.25f);
+    const std::string baseline = state_bytes(int32_t(NOW), 0.0f);
+    return {
+        // Recording runs: nothing printed, the clock untouched.
+        {"first_run_without_argument", at(T0, {}), NONE, {0, "", "", baseline, {}}},
+        {"first_run_with_argument", at(T0, {"10"}), NONE, {0, "", "", baseline, {}}},
+        {"first_run_spanish", at(T0, {"10"}, "es"), NONE, {0, "", "", baseline, {}}},
+        {"no_argument_resets", at(T0, {}), example, {0, "", "", baseline, {}}},
+        {"short_file_is_a_new_baseline", at(T0, {"10"}), "\x01\x02\x03",
+         {0, "", "tickwise_en: recording a new baseline over a damaged duvavud.dat: shorter than 8 bytes\n",
+          baseline, {}}},
+        {"infinite_carry_is_a_new_baseline", at(T0, {"10"}, "es"), state_bytes(LAST, INF),
+         {0, "", "tickwise_es: recording a new baseline over a damaged duvavud.dat: the carried delay is infinite\n",
+          baseline, {}}},
+        {"record_fails_in_read_only_directory", read_only(at(T0, {})), example,
+         {1, "", "tickwise_en: cannot record duvavud.dat: Permission denied\n", SAME, {}}},
+
+        // Correcting runs that are not due: the full report up to the summary row.
+        {"not_due_leaves_state_bit_for_bit", at("1996-01-15 08:00:00", {"10"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"),
+          "", SAME, {}}},
+        {"negative_rate_not_due", at(T0, {"-7"}), state_bytes(LAST, 0.5f),
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "-10.500000", "0.500000", "-10.000000"),
+          "", SAME, {}}},
+        {"nan_carry_never_due", at(T0, {"10", "ignored"}), state_bytes(LAST, NaN),
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.000000", "nan", "nan"), "", SAME, {}}},
+        {"damaged_last_update_prints_empty_calendar_text", at(T0, {"fast"}), state_bytes(-1, 0.0f),
+         {0, head_en("", EXAMPLE_NOW, "821822400.000000", "0.000000", "0.000000", "0.000000"), "", SAME, {}}},
+
+        // Due runs: saved, then the clock stepped by the whole seconds.
+        {"worked_example_english", at(T0, {"10"}), example,
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+        {"worked_example_spanish", at(T0, {"10"}, "es"), example,
+         {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+        {"longer_file_counts_eight_bytes_and_is_rewritten", at(T0, {"10"}), example + "more",
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+        // 0.1 day at 10 s a day is one second; the step carries into the next day.
+        {"across_midnight", at("1996-01-16 23:59:59.00", {"10"}), state_bytes(int32_t(NOW + 3 * 3600 - 8640 + 3599), 0.0f),
+         {0,
+          head_en("Tue Jan 16 21:35:59 1996\n", "Tue Jan 16 23:59:59 1996\n", "8640.000000", "1.000000",
+                  "0.000000", "1.000000") + "\nBefore 23:59:59:0 Now 0:0:0:0 ",
+          "", state_bytes(int32_t(NOW + 4 * 3600 - 1), 0.0f), {{NOW + 4 * 3600, 0}}}},
+        // A leap year at 10 s a day: 3660.5 s, of which 3660 reach the clock, across the new year.
+        {"year_long_stretch", at("1996-12-31 23:30:00.50", {"10"}),
+         state_bytes(int32_t(utc(1995, 12, 31, 23, 30, 0)), 0.5f),
+         {0,
+          head_en("Sun Dec 31 23:30:00 1995\n", "Tue Dec 31 23:30:00 1996\n", "31622400.000000",
+                  "3660.000000", "0.500000", "3660.500000") + "\nBefore 23:30:0:50 Now 0:31:0:50 ",
+          "", state_bytes(int32_t(utc(1996, 12, 31, 23, 30, 0)), 0.5f),
+          {{utc(1997, 1, 1, 0, 31, 0), 500000000}}}},
+        // The clock springs forward at 02:00 CET; the step is still exactly one second.
+        {"across_daylight_saving_change", in_zone(at("2026-03-29 01:59:59", {"1"}), "Europe/Madrid"),
+         state_bytes(int32_t(utc(2026, 3, 28, 0, 59, 59)), 0.0f),
+         {0,
+          "    *--- Tickwise clock drift corrector ---* \n\n\n"
+          " Steps a slow clock forward by the seconds it has lost\n"
+          "Last Update Sat Mar 28 01:59:59 2026\n\n"
+          "Now ------- Sun Mar 29 01:59:59 2026\n\n"
+          "Difference  86400.000000\n"
+          "Delay ----- 1.000000\n\n"
+          "Delay 1.000000 Delayed 0.000000 Accumulated 1.000000 \n"
+          "Before 1:59:59:0 Now 2:0:0:0 ",
+          "", state_bytes(int32_t(utc(2026, 3, 29, 0, 59, 59)), 0.0f), {{utc(2026, 3, 29, 1, 0, 0), 0}}}},
+
+        // Failures: nothing recorded that did not happen, one line on standard error.
+        {"refused_by_the_kernel_keeps_the_delay_owed", refused(at(T0, {"10"})), example,
+         {1, HEAD_EN + "\nBefore 20:0:0:12 ", "tickwise_en: cannot set the clock: Operation not permitted\n",
+          SAME, {{NOW + 15, 120000000}}}},
+        {"refused_spanish", refused(at(T0, {"10"}, "es")), example,
+         {1, HEAD_ES + "\nAntes 20:0:0:12 ", "tickwise_es: cannot set the clock: Operation not permitted\n",
+          SAME, {{NOW + 15, 120000000}}}},
+        {"unsaved_state_never_steps_the_clock", read_only(at(T0, {"10"})), example,
+         {1, HEAD_EN, "tickwise_en: cannot save duvavud.dat: Permission denied\n", SAME, {}}},
+        // One day at 10 s a day, 5 s before the last moment a 32-bit time holds.
+        {"step_past_2038_refused_before_recording", at("2038-01-19 03:14:02", {"10"}),
+         state_bytes(INT32_MAX - 5 - 86400, 0.0f),
+         {1,
+          head_en("Mon Jan 18 03:14:02 2038\n", "Tue Jan 19 03:14:02 2038\n", "86400.000000", "10.000000",
+                  "0.000000", "10.000000"),
+          "tickwise_en: cannot step the clock: Value too large for defined data type\n", SAME, {}}},
+    };
+}
+
+void PrintTo(const E2ECase& k, std::ostream* os) { *os << k.name; }
+
+class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
+
+TEST_P(EndToEnd, Run) {
+    const E2ECase& k = GetParam();
+    Scratch dir;
+    if (k.state != NONE) dir.write("duvavud.dat", k.state);
+    if (k.how.read_only_dir) std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+
+    const Outcome o = run_tool(dir.path(), k.how);
+
+    EXPECT_EQ(o.status, k.expect.status);
+    EXPECT_EQ(o.out, k.expect.out);
+    EXPECT_EQ(o.err, k.expect.err);
+    const std::string expected_state = k.expect.state == SAME ? k.state : k.expect.state;
+    if (expected_state == NONE) {
+        EXPECT_FALSE(dir.exists("duvavud.dat"));
+    } else {
+        EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"}) << "stray files";
+    ASSERT_EQ(o.clock_calls.size(), k.expect.clock_set.size()) << o.trace;
+    for (std::size_t i = 0; i < o.clock_calls.size(); ++i) {
+        EXPECT_EQ(o.clock_calls[i].seconds, k.expect.clock_set[i].first);
+        EXPECT_EQ(o.clock_calls[i].nanoseconds, k.expect.clock_set[i].second);
+        EXPECT_EQ(o.clock_calls[i].result, k.how.answer_clock ? "0 (INJECTED)" : "-1 EPERM (Operation not permitted)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tickwise::testing
