@@ -49,6 +49,11 @@ std::string edition_path(const std::string& edition) {
     return edition == "es" ? TICKWISE_ES_PATH : TICKWISE_EN_PATH;
 }
 
+int steps(const Outcome& o) {
+    return static_cast<int>(std::count_if(o.clock_calls.begin(), o.clock_calls.end(),
+                                          [](const ClockCall& c) { return c.result == "0 (INJECTED)"; }));
+}
+
 Outcome run_tool(const fs::path& dir, const Invocation& how) {
     const fs::path io = make_temp_dir("tickwise-io");
     std::vector<std::string> argv = {
@@ -56,7 +61,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         how.read_only_dir ? "--bounding-set=-sys_time,-dac_override" : "--bounding-set=-sys_time",
         how.read_only_dir ? "--inh-caps=-sys_time,-dac_override" : "--inh-caps=-sys_time",
         STRACE_PATH, "-f", "-qq", "-o", (io / "trace").string(),
-        "-e", "trace=clock_settime"};
+        "-e", "trace=" + how.traced};
     if (how.answer_clock) argv.insert(argv.end(), {"-e", "inject=clock_settime:retval=0"});
     argv.insert(argv.end(), how.strace_options.begin(), how.strace_options.end());
     // The tool's environment is exactly this; strace's own is minimal.

@@ -19,6 +19,7 @@ struct Invocation {
     std::string tz = "UTC";
     bool answer_clock = true;        // strace answers clock_settime with 0
     bool read_only_dir = false;      // CAP_DAC_OVERRIDE dropped too, so modes bind root
+    std::string traced = "clock_settime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };
 
@@ -37,6 +38,9 @@ struct Outcome {
 };
 
 std::string edition_path(const std::string& edition);
+
+// Clock calls that strace answered with success: the steps the clock took.
+int steps(const Outcome& o);
 
 Outcome run_tool(const std::filesystem::path& dir, const Invocation& how);
 
