@@ -1,5 +1,6 @@
 #include "core/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +28,9 @@ void diagnose(const MessageCatalog& catalog, std::string_view what, std::string_
     std::size_t n = 0;
     for (std::string_view part : {catalog.program, std::string_view{": "}, what,
                                   std::string_view{": "}, why}) {
-        part = part.substr(0, sizeof line - 1 - n);
-        std::memcpy(line + n, part.data(), part.size());
-        n += part.size();
+        const std::size_t m = std::min(part.size(), sizeof line - 1 - n);
+        std::memcpy(line + n, part.data(), m);
+        n += m;
     }
     line[n++] = '\n';
     [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, n);

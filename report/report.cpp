@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,10 +13,9 @@ namespace tickwise {
 
 namespace {
 
-// Enough to hold any float's exact decimal expansion: 39 integer digits and
-// 149 fractional ones.
-constexpr int EXACT_DECIMALS = 149;
-constexpr std::size_t EXACT_MAX = 40 + 1 + EXACT_DECIMALS;
+constexpr std::uint64_t MILLION = 1000000;
+
+__extension__ typedef unsigned __int128 Uint128;
 
 int write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -40,21 +40,36 @@ std::size_t format_fixed6(float value, char* out) {
         std::memcpy(p, word.data(), word.size());
         return static_cast<std::size_t>(p - out) + word.size();
     }
-    char exact[EXACT_MAX];
-    const auto res = std::to_chars(exact, exact + sizeof exact, double{std::fabs(value)},
-                                   std::chars_format::fixed, EXACT_DECIMALS);
-    const std::size_t point = static_cast<std::size_t>(std::find(exact, res.ptr, '.') - exact);
-    const std::size_t keep = point + 7;  // through the sixth decimal
-    // The expansion is exact, so a seventh decimal of 5 or more is at least half.
-    bool carry = exact[keep] >= '5';
-    for (std::size_t i = keep; carry && i-- > 0;) {
-        if (exact[i] == '.') continue;
-        carry = exact[i] == '9';
-        exact[i] = carry ? '0' : static_cast<char>(exact[i] + 1);
-    }
-    if (carry) *p++ = '1';
-    std::memcpy(p, exact, keep);
-    return static_cast<std::size_t>(p - out) + keep;
+    // |value| = mantissa * 2^exponent exactly; the millionths are worked out
+    // on integers, so the rounding sees the exact value.
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased = (bits >> 23) & 0xFFu;
+    const std::uint64_t mantissa = biased == 0 ? bits & 0x7FFFFFu : (bits & 0x7FFFFFu) | 0x800000u;
+    const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+    Uint128 whole = 0;
+    std::uint64_t micros = 0;  // millionths below the whole
+    if (exponent >= 0) {
+        whole = Uint128{mantissa} << exponent;  // an integer below 2^128
+    } else if (exponent > -64) {
+        const int shift = -exponent;
+        const std::uint64_t scaled = mantissa * MILLION;  // below 2^44
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        const std::uint64_t rest = scaled & ((half << 1) - 1);
+        // Halfway cases away from zero.
+        const std::uint64_t millionths = (scaled >> shift) + (rest >= half ? 1 : 0);
+        whole = millionths / MILLION;
+        micros = millionths % MILLION;
+    }  // else below 2^-40: far under half a millionth
+    char digits[40];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(whole % 10));
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0) *p++ = digits[--n];
+    *p++ = '.';
+    for (std::uint64_t unit = MILLION / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + micros / unit % 10);
+    return static_cast<std::size_t>(p - out);
 }
 
 std::size_t calendar_text(std::int32_t time, char* out) {
@@ -73,7 +88,7 @@ void Report::print(MessageKey key, std::initializer_list<double> values) {
         if (text[i] != '%') continue;
         const char conversion = text[i + 1];
         if (conversion != 'f' && conversion != 'd' && conversion != 's') continue;
-        put(text.substr(start, i - start));
+        put({text.data() + start, i - start});
         start = i + 2;
         const double v = value != values.end() ? *value++ : 0.0;
         char field[FIXED6_MAX + CALENDAR_MAX];
@@ -89,7 +104,7 @@ void Report::print(MessageKey key, std::initializer_list<double> values) {
         put({field, n});
         ++i;
     }
-    put(text.substr(start));
+    put({text.data() + start, text.size() - start});
 }
 
 void Report::put(std::string_view s) {

@@ -1,4 +1,4 @@
-// The six-decimal formatter agrees with the exact integer reference for every float.
+// The six-decimal formatter agrees with an exact reference built on std::to_chars for every float.
 
 #include <cstdint>
 #include <cstdlib>
