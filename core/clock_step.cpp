@@ -24,7 +24,7 @@ DATETIME advance(const DATETIME& read, std::int64_t seconds) {
                        read.hundredths);
 }
 
-StepResult step_clock(float total, Report& report) {
+StepResult step_clock(float total, Report& report, StepAction action) {
     DATETIME dt;
     if (int error = DosGetDateTime(dt); error != 0) return {StepFailure::Read, error};
     const std::int64_t from = moment_of(dt).time_since_epoch().count();
@@ -32,7 +32,8 @@ StepResult step_clock(float total, Report& report) {
     print_clock(report, MSG_BEFORE, dt);
     // The clock takes the whole seconds; the fraction was kept as the carry.
     dt = advance(dt, static_cast<std::int64_t>(std::floor(total)));
-    if (int error = DosSetDateTime(dt); error != 0) return {StepFailure::Set, error};
+    if (action == StepAction::Set)
+        if (int error = DosSetDateTime(dt); error != 0) return {StepFailure::Set, error};
     print_clock(report, MSG_AFTER, dt);
     return {};
 }

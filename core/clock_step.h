@@ -25,8 +25,10 @@ struct StepResult {
     int error = 0;  // errno, for Read and Set
 };
 
+enum class StepAction { Set, Plan };  // Plan: work out and print the step, set nothing
+
 // Steps the clock forward by the whole seconds of a due total, printing it
-// before and, when set, after.
-StepResult step_clock(float total, Report& report);
+// before and, when set or planned, after.
+StepResult step_clock(float total, Report& report, StepAction action);
 
 }  // namespace tickwise

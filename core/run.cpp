@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,37 +48,72 @@ bool is_blank(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// What a run knows besides its state: fixed before the state is read.
+struct RunContext {
+    const MessageCatalog& catalog;
+    int dir_fd;
+    bool dry_run;           // report as usual, change nothing
+    std::int64_t wide_now;  // the system's time, whole
+    std::int32_t now;       // its low 32 bits, two's complement
+};
+
+int record(const RunContext& run) {
+    if (run.dry_run) {
+        diagnose(run.catalog, "dry run", "would record a new baseline in duvavud.dat");
+        return EXIT_OK;
+    }
+    const SaveResult saved = save_state(run.dir_fd, {run.now, 0.0f});
+    return saved.error == 0 ? EXIT_OK : fail(run.catalog, "cannot record duvavud.dat", saved.error);
+}
+
 // The correcting run, from the loaded state to the clock step.
-int correct(const MessageCatalog& catalog, Report& report, int dir_fd, const char* rate_arg,
-            std::int64_t wide_now, std::int32_t now, const StateRecord& state) {
-    const Correction c = compute_correction(parse_rate(rate_arg), now, state);
+int correct(const RunContext& run, Report& report, const char* rate_arg, const StateRecord& state) {
+    const MessageCatalog& catalog = run.catalog;
+    const Correction c = compute_correction(parse_rate(rate_arg), run.now, state);
 
     report.print(MSG_HEADING_1);
     report.print(MSG_HEADING_2);
     report.print(MSG_LAST_UPDATE, {double(state.last_update)});
-    report.print(MSG_NOW_STAMP, {double(now)});
+    report.print(MSG_NOW_STAMP, {double(run.now)});
     report.print(MSG_DIFFERENCE, {c.elapsed});
     report.print(MSG_DELAY_LINE, {c.accrued});
     report.print(MSG_DELAY, {c.accrued});
     report.print(MSG_DELAYED, {c.carried_in});
     report.print(MSG_ACCUMULATED, {c.total});
-    if (!c.due) return EXIT_OK;
+    if (!c.due) {
+        if (run.dry_run) diagnose(catalog, "dry run", "nothing is due: would change nothing");
+        return EXIT_OK;
+    }
 
     // Refused before anything is recorded, so the delay stays owed.
-    if (!step_fits(wide_now, c.total))
+    if (!step_fits(run.wide_now, c.total))
         return fail(catalog, "cannot step the clock", EOVERFLOW);
+    if (clock_synchronised())
+        diagnose(catalog, "warning", "an NTP service also keeps this clock: two correctors will fight");
 
-    const SaveResult saved = save_state(dir_fd, {now, c.carry_out});
+    if (run.dry_run) {
+        char why[96];
+        const int n = std::snprintf(why, sizeof why, "would save duvavud.dat and step the clock by %.0f s",
+                                    std::floor(double{c.total}));
+        report.print(MSG_BREAK);
+        const StepResult step = step_clock(c.total, report, StepAction::Plan);
+        if (step.failure == StepFailure::Read) return fail(catalog, "cannot read the clock", step.error);
+        if (step.failure == StepFailure::Range) return fail(catalog, "cannot step the clock", EOVERFLOW);
+        diagnose(catalog, "dry run", {why, n > 0 ? std::size_t(n) : 0});
+        return EXIT_OK;
+    }
+
+    const SaveResult saved = save_state(run.dir_fd, {run.now, c.carry_out});
     if (saved.error != 0) {
-        if (saved.replaced) save_state(dir_fd, state);
+        if (saved.replaced) save_state(run.dir_fd, state);
         return fail(catalog, "cannot save duvavud.dat", saved.error);
     }
     report.print(MSG_BREAK);
 
-    const StepResult step = step_clock(c.total, report);
+    const StepResult step = step_clock(c.total, report, StepAction::Set);
     if (step.failure == StepFailure::None) return EXIT_OK;
     // The clock did not move: put the old record back so the delay stays owed.
-    const SaveResult restored = save_state(dir_fd, state);
+    const SaveResult restored = save_state(run.dir_fd, state);
     std::string_view what = "cannot set the clock";
     if (step.failure == StepFailure::Read) what = "cannot read the clock";
     const int error = step.failure == StepFailure::Range ? EOVERFLOW : step.error;
@@ -105,39 +141,52 @@ std::int32_t parse_rate(const char* text) {
 }
 
 int run(int argc, char** argv, const MessageCatalog& catalog) {
+    // Options are recognised only as the whole first argument; anything else
+    // is read as the rate.
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "--version") {
+        Report out(catalog, STDOUT_FILENO);
+        if (first == "--help") {
+            out.put(catalog.usage);
+        } else {
+            out.put(catalog.program);
+            out.put(" " TICKWISE_VERSION "\n");
+        }
+        const int error = out.flush();
+        return error == 0 ? EXIT_OK : fail(catalog, "cannot write", error);
+    }
+    const bool dry_run = first == "--dry-run";
+    if (dry_run) {
+        --argc;
+        ++argv;
+    }
+
     // Runs in one directory take turns: the lock is held until exit.
     const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return fail(catalog, "cannot open the current directory", errno);
     if (flock(dir_fd, LOCK_EX) != 0) return fail(catalog, "cannot lock the current directory", errno);
 
     const std::int64_t wide_now = std::time(nullptr);
-    // The low 32 bits, two's complement.
-    const auto now = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide_now));
+    const RunContext run{catalog, dir_fd, dry_run, wide_now,
+                         static_cast<std::int32_t>(static_cast<std::uint32_t>(wide_now))};
 
     const int state_fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC);
     RunMode mode = state_fd >= 0 && argc > 1 ? RunMode::Correct : RunMode::Record;
-
-    StateRecord state;
+    LoadResult loaded;
     if (mode == RunMode::Correct) {
-        const LoadResult loaded = load_state(state_fd);
-        if (loaded.status == LoadStatus::Failed)
-            return fail(catalog, "cannot read duvavud.dat", loaded.error);
+        loaded = load_state(state_fd);
+        if (loaded.status == LoadStatus::Failed) return fail(catalog, "cannot read duvavud.dat", loaded.error);
         if (loaded.status == LoadStatus::Damaged) {
             diagnose(catalog, "recording a new baseline over a damaged duvavud.dat", loaded.damage);
             mode = RunMode::Record;
         }
-        state = loaded.state;
     } else if (state_fd >= 0) {
         close(state_fd);
     }
-
-    if (mode == RunMode::Record) {
-        const SaveResult saved = save_state(dir_fd, {now, 0.0f});
-        return saved.error == 0 ? EXIT_OK : fail(catalog, "cannot record duvavud.dat", saved.error);
-    }
+    if (mode == RunMode::Record) return record(run);
 
     Report report(catalog, STDOUT_FILENO);
-    int status = correct(catalog, report, dir_fd, argv[1], wide_now, now, state);
+    int status = correct(run, report, argv[1], loaded.state);
     if (int error = report.flush(); error != 0 && status == EXIT_OK)
         status = fail(catalog, "cannot write the report", error);
     return status;

@@ -30,4 +30,7 @@ int DosGetDateTime(DATETIME& dt);
 // Sets the clock to the moment the record names. Returns 0 or an errno value.
 int DosSetDateTime(const DATETIME& dt);
 
+// Whether the kernel reports the clock as kept synchronised (by an NTP service).
+bool clock_synchronised();
+
 }  // namespace tickwise

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sys/timex.h>
 
 namespace tickwise {
 
@@ -53,6 +54,11 @@ int DosSetDateTime(const DATETIME& dt) {
     ts.tv_sec = static_cast<time_t>(moment_of(dt).time_since_epoch().count());
     ts.tv_nsec = dt.hundredths * NANOS_PER_HUNDREDTH;
     return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+}
+
+bool clock_synchronised() {
+    timex tx{};  // modes 0: read only, no privilege needed
+    return ntp_adjtime(&tx) != -1 && (tx.status & STA_UNSYNC) == 0;
 }
 
 }  // namespace tickwise

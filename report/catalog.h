@@ -26,6 +26,7 @@ enum MessageKey {
 // line ends.
 struct MessageCatalog {
     std::string_view program;  // the edition's name, which starts its diagnostics
+    std::string_view usage;    // --help
     std::array<std::string_view, MSG_COUNT> texts;
 };
 

@@ -4,6 +4,15 @@ namespace tickwise {
 
 const MessageCatalog CATALOG_EN = {
     "tickwise_en",
+    "Usage: tickwise_en [--dry-run] [RATE]\n"
+    "       tickwise_en --help | --version\n"
+    "Steps a slow clock forward by the seconds it has lost. RATE is the whole\n"
+    "number of seconds the clock loses a day. The state is kept in duvavud.dat\n"
+    "in the current directory; without RATE, or without that file, the present\n"
+    "time is recorded as a new baseline.\n"
+    "  --dry-run  report as with RATE, but change nothing\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n",
     {
         "    *--- Tickwise clock drift corrector ---* \n\n\n",
         " Steps a slow clock forward by the seconds it has lost\n",

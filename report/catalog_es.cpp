@@ -2,9 +2,19 @@
 
 namespace tickwise {
 
-// Code page 850: \xE9 is U with acute accent, \xA2 is o with acute accent.
+// Code page 850: \xE9 is U with acute accent, \xA2 o, \xA1 i, \xA3 u and
+// \xA0 a with acute accent.
 const MessageCatalog CATALOG_ES = {
     "tickwise_es",
+    "Uso: tickwise_es [--dry-run] [RITMO]\n"
+    "     tickwise_es --help | --version\n"
+    "Adelanta un reloj lento los segundos que ha perdido. RITMO es el n\xA3mero\n"
+    "entero de segundos que el reloj atrasa cada d\xA1" "a. El estado se guarda en\n"
+    "duvavud.dat en el directorio actual; sin RITMO, o sin ese archivo, se\n"
+    "registra la hora actual como nueva referencia.\n"
+    "  --dry-run  informa como con RITMO, sin cambiar nada\n"
+    "  --help     muestra esta ayuda\n"
+    "  --version  muestra la versi\xA2n\n",
     {
         "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n",
         " Adelanta el reloj los segundos que ha perdido\n\n",

@@ -31,6 +31,9 @@ public:
     // value is an integer held exactly in the double.
     void print(MessageKey key, std::initializer_list<double> values = {});
 
+    // Adds a text as it is.
+    void put(std::string_view s);
+
     std::string_view text() const { return {buffer_, length_}; }
 
     // Writes what is gathered to the report's file descriptor. Returns 0 or
@@ -38,8 +41,6 @@ public:
     int flush();
 
 private:
-    void put(std::string_view s);
-
     const MessageCatalog& catalog_;
     int fd_;
     char buffer_[4096];

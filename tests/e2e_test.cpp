@@ -59,6 +59,28 @@ const std::string HEAD_ES =
     "Retraso ------------ 15.000000\n\n"
     "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
 
+const std::string USAGE_EN =
+    "Usage: tickwise_en [--dry-run] [RATE]\n"
+    "       tickwise_en --help | --version\n"
+    "Steps a slow clock forward by the seconds it has lost. RATE is the whole\n"
+    "number of seconds the clock loses a day. The state is kept in duvavud.dat\n"
+    "in the current directory; without RATE, or without that file, the present\n"
+    "time is recorded as a new baseline.\n"
+    "  --dry-run  report as with RATE, but change nothing\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n";
+// Code page 850, like the report.
+const std::string USAGE_ES =
+    "Uso: tickwise_es [--dry-run] [RITMO]\n"
+    "     tickwise_es --help | --version\n"
+    "Adelanta un reloj lento los segundos que ha perdido. RITMO es el n\xA3mero\n"
+    "entero de segundos que el reloj atrasa cada d\xA1" "a. El estado se guarda en\n"
+    "duvavud.dat en el directorio actual; sin RITMO, o sin ese archivo, se\n"
+    "registra la hora actual como nueva referencia.\n"
+    "  --dry-run  informa como con RITMO, sin cambiar nada\n"
+    "  --help     muestra esta ayuda\n"
+    "  --version  muestra la versi\xA2n\n";
+
 Invocation at(std::string faketime, std::vector<std::string> args, std::string edition = "en") {
     Invocation how;
     how.edition = std::move(edition);
@@ -74,6 +96,11 @@ Invocation refused(Invocation how) {
 
 Invocation read_only(Invocation how) {
     how.read_only_dir = true;
+    return how;
+}
+
+Invocation synchronised(Invocation how) {
+    how.ntp_synchronised = true;
     return how;
 }
 
@@ -159,6 +186,30 @@ std::vector<E2ECase> cases() {
           SAME, {{NOW + 15, 120000000}}}},
         {"unsaved_state_never_steps_the_clock", read_only(at(T0, {"10"})), example,
          {1, HEAD_EN, "tickwise_en: cannot save duvavud.dat: Permission denied\n", SAME, {}}},
+        // Options, only as the whole first argument; none of them writes a file or sets the clock.
+        {"help_english", at(T0, {"--help", "10"}), NONE, {0, USAGE_EN, "", NONE, {}}},
+        {"help_spanish", at(T0, {"--help"}, "es"), example, {0, USAGE_ES, "", SAME, {}}},
+        {"version", at(T0, {"--version"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
+        {"version_spanish", at(T0, {"--version"}, "es"), NONE, {0, "tickwise_es " TICKWISE_VERSION "\n", "", NONE, {}}},
+        {"dry_run_due_prints_the_report_and_changes_nothing", at(T0, {"--dry-run", "10"}), example,
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+          "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
+        {"dry_run_spanish", at(T0, {"--dry-run", "10"}, "es"), example,
+         {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
+          "tickwise_es: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
+        {"dry_run_without_state_creates_none", at(T0, {"--dry-run", "10"}), NONE,
+         {0, "", "tickwise_en: dry run: would record a new baseline in duvavud.dat\n", NONE, {}}},
+        {"dry_run_not_due", at("1996-01-15 08:00:00", {"--dry-run", "10"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"),
+          "tickwise_en: dry run: nothing is due: would change nothing\n", SAME, {}}},
+        {"option_not_first_is_a_rate_of_zero", at(T0, {"-x", "--help"}), NONE, {0, "", "", baseline, {}}},
+        {"ntp_synchronised_clock_warns_and_still_corrects", synchronised(at(T0, {"10"})), example,
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+          "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n",
+          after_example, {{NOW + 15, 120000000}}}},
+        {"ntp_synchronised_not_due_says_nothing", synchronised(at("1996-01-15 08:00:00", {"10"})), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"), "", SAME, {}}},
+
         // One day at 10 s a day, 5 s before the last moment a 32-bit time holds.
         {"step_past_2038_refused_before_recording", at("2038-01-19 03:14:02", {"10"}),
          state_bytes(INT32_MAX - 5 - 86400, 0.0f),
@@ -190,7 +241,9 @@ TEST_P(EndToEnd, Run) {
     } else {
         EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
     }
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"}) << "stray files";
+    EXPECT_EQ(dir.names(), expected_state == NONE ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"duvavud.dat"})
+        << "stray files";
     ASSERT_EQ(o.clock_calls.size(), k.expect.clock_set.size()) << o.trace;
     for (std::size_t i = 0; i < o.clock_calls.size(); ++i) {
         EXPECT_EQ(o.clock_calls[i].seconds, k.expect.clock_set[i].first);

@@ -66,8 +66,12 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     argv.insert(argv.end(), how.strace_options.begin(), how.strace_options.end());
     // The tool's environment is exactly this; strace's own is minimal.
     argv.insert(argv.end(), {"-E", "TZ=" + how.tz, "-E", "LC_ALL=es_ES.UTF-8"});
-    if (!how.faketime.empty())
-        argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB});
+    argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
+    if (!how.faketime.empty()) {
+        argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
+    } else {
+        argv.insert(argv.end(), {"-E", "LD_PRELOAD=" NTP_SHIM_LIB});
+    }
     // A sanitized build: LeakSanitizer cannot run under ptrace, and libfaketime
     // is preloaded ahead of the sanitizer's runtime.
     if (const char* asan = std::getenv("ASAN_OPTIONS"))

@@ -19,6 +19,7 @@ struct Invocation {
     std::string tz = "UTC";
     bool answer_clock = true;        // strace answers clock_settime with 0
     bool read_only_dir = false;      // CAP_DAC_OVERRIDE dropped too, so modes bind root
+    bool ntp_synchronised = false;   // what the NTP status query answers
     std::string traced = "clock_settime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };

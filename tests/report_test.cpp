@@ -92,12 +92,19 @@ TEST(Catalogue, EveryKeyHasTheSameConversionsInBothEditions) {
                 << catalog->program << " key " << key;
 }
 
-TEST(Catalogue, TextsAreAsciiButTheTwoSpanishLetters) {
-    for (const MessageCatalog* catalog : {&CATALOG_EN, &CATALOG_ES})
+TEST(Catalogue, TextsAreAsciiButSpanishLettersInCodePage850) {
+    // The report has only U and o with acute accent; the usage also a, i and u.
+    const std::string_view report_letters = "\xE9\xA2", usage_letters = "\xE9\xA2\xA0\xA1\xA3";
+    for (const MessageCatalog* catalog : {&CATALOG_EN, &CATALOG_ES}) {
+        const bool es = catalog == &CATALOG_ES;
         for (std::string_view text : catalog->texts)
-            for (unsigned char c : text)
-                EXPECT_TRUE(c < 0x80 || (catalog == &CATALOG_ES && (c == 0xE9 || c == 0xA2)))
-                    << catalog->program << ": byte " << int(c) << " in " << text;
+            for (char c : text)
+                EXPECT_TRUE(c > 0 || (es && report_letters.find(c) != std::string_view::npos))
+                    << catalog->program << ": byte " << int(static_cast<unsigned char>(c)) << " in " << text;
+        for (char c : catalog->usage)
+            EXPECT_TRUE(c > 0 || (es && usage_letters.find(c) != std::string_view::npos))
+                << catalog->program << ": byte " << int(static_cast<unsigned char>(c)) << " in the usage";
+    }
 }
 
 TEST(Catalogue, HeadLineValuesStartInTheEditionsColumn) {
