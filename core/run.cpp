@@ -91,32 +91,33 @@ int correct(const RunContext& run, Report& report, const char* rate_arg, const S
     if (clock_synchronised())
         diagnose(catalog, "warning", "an NTP service also keeps this clock: two correctors will fight");
 
-    if (run.dry_run) {
-        char why[96];
-        const int n = std::snprintf(why, sizeof why, "would save duvavud.dat and step the clock by %.0f s",
-                                    std::floor(double{c.total}));
-        report.print(MSG_BREAK);
-        const StepResult step = step_clock(c.total, report, StepAction::Plan);
-        if (step.failure == StepFailure::Read) return fail(catalog, "cannot read the clock", step.error);
-        if (step.failure == StepFailure::Range) return fail(catalog, "cannot step the clock", EOVERFLOW);
-        diagnose(catalog, "dry run", {why, n > 0 ? std::size_t(n) : 0});
-        return EXIT_OK;
-    }
-
-    const SaveResult saved = save_state(run.dir_fd, {run.now, c.carry_out});
-    if (saved.error != 0) {
-        if (saved.replaced) save_state(run.dir_fd, state);
-        return fail(catalog, "cannot save duvavud.dat", saved.error);
+    if (!run.dry_run) {
+        const SaveResult saved = save_state(run.dir_fd, {run.now, c.carry_out});
+        if (saved.error != 0) {
+            if (saved.replaced) save_state(run.dir_fd, state);
+            return fail(catalog, "cannot save duvavud.dat", saved.error);
+        }
     }
     report.print(MSG_BREAK);
 
-    const StepResult step = step_clock(c.total, report, StepAction::Set);
-    if (step.failure == StepFailure::None) return EXIT_OK;
+    const StepResult step = step_clock(c.total, report, run.dry_run ? StepAction::Plan : StepAction::Set);
+    if (step.failure == StepFailure::None) {
+        if (run.dry_run) {
+            char why[80];
+            const int n = std::snprintf(why, sizeof why, "would save duvavud.dat and step the clock by %.0f s",
+                                        std::floor(double{c.total}));
+            diagnose(catalog, "dry run", {why, n > 0 ? std::size_t(n) : 0});
+        }
+        return EXIT_OK;
+    }
+    const std::string_view what =
+        step.failure == StepFailure::Read ? "cannot read the clock"
+        : step.failure == StepFailure::Range ? "cannot step the clock" : "cannot set the clock";
+    const int error = step.failure == StepFailure::Range ? EOVERFLOW : step.error;
+    if (run.dry_run) return fail(catalog, what, error);
+
     // The clock did not move: put the old record back so the delay stays owed.
     const SaveResult restored = save_state(run.dir_fd, state);
-    std::string_view what = "cannot set the clock";
-    if (step.failure == StepFailure::Read) what = "cannot read the clock";
-    const int error = step.failure == StepFailure::Range ? EOVERFLOW : step.error;
     if (restored.error != 0) {
         char why[256];
         const int n = std::snprintf(why, sizeof why, "%s (and cannot restore duvavud.dat: %s)",

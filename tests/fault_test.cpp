@@ -111,7 +111,7 @@ TEST_P(Faults, LeaveOldOrNewRecordAndStepAtMostOnce) {
     broken.strace_options.insert(broken.strace_options.end(), k.more.begin(), k.more.end());
     const Outcome o = run_tool(dir.path(), broken);
 
-    EXPECT_EQ(o.status, k.status);
+    EXPECT_EQ(o.status, k.status) << "inject when=" << when << "\n" << o.trace;
     EXPECT_EQ(o.err, k.err[0] ? "tickwise_en: " + std::string(k.err) + "\n" : "");
     const std::string expected = k.left == Left::Old ? OLD : k.correcting ? NEW : BASELINE;
     EXPECT_EQ(dir.read("duvavud.dat"), expected);

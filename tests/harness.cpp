@@ -43,6 +43,25 @@ std::vector<ClockCall> parse_clock_calls(const std::string& trace) {
     return calls;
 }
 
+// libfaketime keeps per-process files in /dev/shm, named by pid, and a killed
+// run leaves them behind. A later process given the same pid would find them
+// and make other system calls than a clean run, so they go with the run.
+void remove_faketime_leftovers(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::vector<std::string> pids;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        if (!pid.empty() && std::all_of(pid.begin(), pid.end(), ::isdigit) &&
+            std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    }
+    std::error_code ec;
+    for (const std::string& pid : pids) {
+        fs::remove("/dev/shm/faketime_shm_" + pid, ec);
+        fs::remove("/dev/shm/sem.faketime_sem_" + pid, ec);
+    }
+}
+
 }  // namespace
 
 std::string edition_path(const std::string& edition) {
@@ -105,6 +124,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     o.trace = slurp(io / "trace");
     o.clock_calls = parse_clock_calls(o.trace);
     fs::remove_all(io);
+    remove_faketime_leftovers(o.trace);
     return o;
 }
 
