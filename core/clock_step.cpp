@@ -1,5 +1,6 @@
 #include "core/clock_step.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace tickwise {
@@ -28,7 +29,7 @@ StepResult step_clock(float total, Report& report, StepAction action) {
     DATETIME dt;
     if (int error = DosGetDateTime(dt); error != 0) return {StepFailure::Read, error};
     const std::int64_t from = moment_of(dt).time_since_epoch().count();
-    if (!step_fits(from, total)) return {StepFailure::Range, 0};
+    if (!step_fits(from, total)) return {StepFailure::Range, EOVERFLOW};
     print_clock(report, MSG_BEFORE, dt);
     // The clock takes the whole seconds; the fraction was kept as the carry.
     dt = advance(dt, static_cast<std::int64_t>(std::floor(total)));

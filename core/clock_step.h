@@ -22,7 +22,7 @@ enum class StepFailure { None, Read, Range, Set };
 
 struct StepResult {
     StepFailure failure = StepFailure::None;
-    int error = 0;  // errno, for Read and Set
+    int error = 0;  // errno; EOVERFLOW for Range
 };
 
 enum class StepAction { Set, Plan };  // Plan: work out and print the step, set nothing

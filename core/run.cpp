@@ -113,7 +113,7 @@ int correct(const RunContext& run, Report& report, const char* rate_arg, const S
     const std::string_view what =
         step.failure == StepFailure::Read ? "cannot read the clock"
         : step.failure == StepFailure::Range ? "cannot step the clock" : "cannot set the clock";
-    const int error = step.failure == StepFailure::Range ? EOVERFLOW : step.error;
+    const int error = step.error;
     if (run.dry_run) return fail(catalog, what, error);
 
     // The clock did not move: put the old record back so the delay stays owed.
