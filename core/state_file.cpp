@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "report/report.h"
+
 namespace tickwise {
 
 namespace {
@@ -24,19 +26,6 @@ std::uint32_t get_le32(const unsigned char* in) {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= std::uint32_t{in[i]} << (8 * i);
     return v;
-}
-
-int write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return 0;
 }
 
 int create_new_file(int dir_fd) {

@@ -17,20 +17,21 @@ constexpr std::uint64_t MILLION = 1000000;
 
 __extension__ typedef unsigned __int128 Uint128;
 
-int write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
+}  // namespace
+
+int write_all(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, p, size);
         if (w < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         p += w;
-        n -= static_cast<std::size_t>(w);
+        size -= static_cast<std::size_t>(w);
     }
     return 0;
 }
-
-}  // namespace
 
 std::size_t format_fixed6(float value, char* out) {
     char* p = out;

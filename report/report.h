@@ -22,6 +22,9 @@ std::size_t format_fixed6(float value, char* out);
 // for a negative time or one that cannot be converted. Returns the length written.
 std::size_t calendar_text(std::int32_t time, char* out);
 
+// Writes all of a buffer to fd, retrying short writes. Returns 0 or an errno value.
+int write_all(int fd, const void* data, std::size_t size);
+
 // The report of a run, gathered whole and written with one write.
 class Report {
 public:
