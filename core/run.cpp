@@ -13,6 +13,7 @@
 
 #include "core/clock_step.h"
 #include "core/correction.h"
+#include "core/hardware_clock.h"
 #include "core/state_file.h"
 #include "report/report.h"
 
@@ -66,6 +67,36 @@ int record(const RunContext& run) {
     return saved.error == 0 ? EXIT_OK : fail(run.catalog, "cannot record duvavud.dat", saved.error);
 }
 
+// After a step: the hardware clock, which the kernel reads at boot, follows the
+// system clock, or the correction is lost at the next power-off. A dry run
+// says what it would write, as if stepped by `step` seconds.
+int hardware_clock(const MessageCatalog& catalog, bool dry_run, std::int64_t step) {
+    const HardwareClockResult hw = sync_hardware_clock(!dry_run, dry_run ? step : 0);
+    char what[96];
+    int n = 0;
+    if (hw.status == HardwareClockStatus::Failed) {
+        if (hw.failed == HardwareClockStep::Open || hw.failed == HardwareClockStep::Set)
+            n = std::snprintf(what, sizeof what, "cannot %s the hardware clock %s",
+                              hw.failed == HardwareClockStep::Open ? "open" : "set", hw.device);
+        else
+            n = std::snprintf(what, sizeof what, "%s",
+                              hw.failed == HardwareClockStep::Adjtime ? "cannot read /etc/adjtime" : "cannot read the clock");
+        char why[128];
+        const int m = std::snprintf(why, sizeof why, "%s (the correction will not survive a power-off)",
+                                    std::strerror(hw.error));
+        diagnose(catalog, {what, n > 0 ? std::size_t(n) : 0}, {why, m > 0 ? std::size_t(m) : 0});
+        return EXIT_FAILED;
+    }
+    if (hw.status == HardwareClockStatus::Planned) {
+        const rtc_time& t = hw.time;
+        n = std::snprintf(what, sizeof what, "would set the hardware clock %s to %04d-%02d-%02d %02d:%02d:%02d %s",
+                          hw.device, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                          hw.local ? "local time" : "UTC");
+        diagnose(catalog, "dry run", {what, n > 0 ? std::size_t(n) : 0});
+    }
+    return EXIT_OK;
+}
+
 // The correcting run, from the loaded state to the clock step.
 int correct(const RunContext& run, Report& report, const char* rate_arg, const StateRecord& state) {
     const MessageCatalog& catalog = run.catalog;
@@ -108,7 +139,7 @@ int correct(const RunContext& run, Report& report, const char* rate_arg, const S
                                         std::floor(double{c.total}));
             diagnose(catalog, "dry run", {why, n > 0 ? std::size_t(n) : 0});
         }
-        return EXIT_OK;
+        return hardware_clock(catalog, run.dry_run, static_cast<std::int64_t>(std::floor(double{c.total})));
     }
     const std::string_view what =
         step.failure == StepFailure::Read ? "cannot read the clock"
