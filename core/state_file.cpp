@@ -1,13 +1,14 @@
+// The state file: its 8-byte format, and reading and replacing it.
+
 #include "core/state_file.h"
 
 #include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "report/report.h"
+#include "platform/io.h"
 
 namespace tickwise {
 
@@ -72,11 +73,6 @@ LoadResult load_state(int fd) {
         return result;
     }
     result.state = decode_state(bytes);
-    if (std::isinf(result.state.carry)) {
-        result.status = LoadStatus::Damaged;
-        result.damage = "the carried delay is infinite";
-        return result;
-    }
     result.status = LoadStatus::Ok;
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// The state file duvavud.dat: its 8-byte format, and reading and replacing it.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,8 @@ struct LoadResult {
     int error = 0;                 // errno, when Failed
 };
 
-// Reads the first 8 bytes of an open state file and closes it.
+// Reads the first 8 bytes of an open state file and closes it. Damaged when
+// the file is shorter.
 LoadResult load_state(int fd);
 
 struct SaveResult {
