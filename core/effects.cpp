@@ -2,13 +2,18 @@
 
 #include "core/effects.h"
 
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tickwise {
 
 int SystemEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
 
 bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
+
+int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
 
 SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
 
@@ -18,18 +23,25 @@ int DryRunEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
 
 bool DryRunEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
 
+int DryRunEffects::remove_leftover() { return 0; }
+
 SaveResult DryRunEffects::save_state(const StateRecord&) {
+    // The save creates a file and renames it: it needs to write the directory.
+    if (faccessat(dir_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, false};
     saved_ = true;
     return {0, true};
 }
 
 int DryRunEffects::step_clock(std::int64_t seconds) {
+    if (!may_set_clock()) return EPERM;
     stepped_ = seconds;
     return 0;
 }
 
-void DryRunEffects::finish() {
-    if (stepped_ >= 0) {
+void DryRunEffects::finish(int status) {
+    if (status != 0) {
+        diagnostics_.line({"dry run: a real run would stop there; nothing was changed"});
+    } else if (stepped_ >= 0) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, stepped_).ptr;
         diagnostics_.line({"dry run: would save duvavud.dat and step the clock by ",

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "core/clock_step.h"
@@ -23,6 +25,9 @@ bool is_blank(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr int LOCK_WAIT_TRIES = 100;
+constexpr long LOCK_WAIT_STEP_NS = 100'000'000;  // 100 tries of 0.1 s: 10 s
+
 std::int32_t low_32_bits(std::int64_t time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
 }
@@ -34,8 +39,9 @@ int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int 
     if (old_state != nullptr) {
         const SaveResult restored = effects.save_state(*old_state);
         if (restored.error != 0) {
-            diagnostics.line({what, ": ", std::strerror(error), " (and cannot restore duvavud.dat: ",
-                              std::strerror(restored.error), ")"});
+            diagnostics.line({what, ": ", std::strerror(error), " (and cannot put the old record back: ",
+                              std::strerror(restored.error),
+                              "; duvavud.dat holds the new one, so this correction is lost)"});
             return EXIT_FAILED;
         }
     }
@@ -43,33 +49,51 @@ int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int 
     return EXIT_FAILED;
 }
 
+// Another run, or anyone who can read the directory, may hold the lock: wait
+// for it a while, never for ever.
+int lock_directory(int dir_fd) {
+    // Counted, not timed: a faked clock may stand still.
+    for (int tries = 0; tries < LOCK_WAIT_TRIES; ++tries) {
+        if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        timespec pause{0, LOCK_WAIT_STEP_NS};
+        nanosleep(&pause, nullptr);
+    }
+    return EWOULDBLOCK;
+}
+
 // From the lock to the end of the run, in the directory dir_fd.
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
+    struct stat dir;
+    if (fstat(dir_fd, &dir) == 0 && dir.st_nlink == 0) {
+        diagnostics.error("cannot use the current directory, which was removed", ENOENT);
+        return EXIT_FAILED;
+    }
+    if (const int error = effects.remove_leftover(); error != 0) {
+        diagnostics.error("cannot remove duvavud.dat.new, left by an earlier run", error);
+        return EXIT_FAILED;
+    }
     const std::int64_t now = present_time();
 
-    const int state_fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC);
-    RunMode mode = state_fd >= 0 && rate_arg != nullptr ? RunMode::Correct : RunMode::Record;
+    // Without a rate the state is not read: the run records, as asked.
     LoadResult loaded;
-    if (mode == RunMode::Correct) {
-        loaded = load_state(state_fd);
-        if (loaded.status == LoadStatus::Failed) {
-            diagnostics.error("cannot read duvavud.dat", loaded.error);
-            return EXIT_FAILED;
-        }
-        if (loaded.status == LoadStatus::Ok && carry_damage(loaded.state.carry) != nullptr) {
-            loaded.status = LoadStatus::Damaged;
-            loaded.damage = carry_damage(loaded.state.carry);
-        }
-        if (loaded.status == LoadStatus::Damaged) {
-            diagnostics.line({"recording a new baseline over a damaged duvavud.dat: ", loaded.damage});
-            mode = RunMode::Record;
-        }
-    } else if (state_fd >= 0) {
-        close(state_fd);
+    loaded.status = LoadStatus::Missing;
+    if (rate_arg != nullptr) loaded = load_state(dir_fd);
+    if (loaded.status == LoadStatus::Ok && carry_damage(loaded.state.carry) != nullptr) {
+        loaded.status = LoadStatus::Damaged;
+        loaded.reason = carry_damage(loaded.state.carry);
     }
-
-    if (mode == RunMode::Correct)
-        return correct(parse_rate(rate_arg), now, loaded.state, effects, report, diagnostics);
+    switch (loaded.status) {
+    case LoadStatus::Ok: return correct(parse_rate(rate_arg), now, loaded.state, effects, report, diagnostics);
+    case LoadStatus::Failed: diagnostics.error("cannot read duvavud.dat", loaded.error); return EXIT_FAILED;
+    case LoadStatus::Refused:
+        diagnostics.line({"will not read duvavud.dat: ", loaded.reason});
+        return EXIT_FAILED;
+    case LoadStatus::Damaged:
+        diagnostics.line({"recording a new baseline over a damaged duvavud.dat: ", loaded.reason});
+        break;
+    case LoadStatus::Missing: break;
+    }
     const SaveResult saved = effects.save_state({low_32_bits(now), 0.0f});
     if (saved.error == 0) return EXIT_OK;
     diagnostics.error("cannot record duvavud.dat", saved.error);
@@ -140,16 +164,19 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     } else if (const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd < 0) {
         diagnostics.error("cannot open the current directory", errno);
         status = EXIT_FAILED;
-    } else if (flock(dir_fd, LOCK_EX) != 0) {
+    } else if (const int error = lock_directory(dir_fd); error == EWOULDBLOCK) {
         // Runs in one directory take turns: the lock is held until exit.
-        diagnostics.error("cannot lock the current directory", errno);
+        diagnostics.line({"cannot lock the current directory: another process has held its lock for 10 s"});
+        status = EXIT_FAILED;
+    } else if (error != 0) {
+        diagnostics.error("cannot lock the current directory", error);
         status = EXIT_FAILED;
     } else {
         SystemEffects system(dir_fd);
-        DryRunEffects dry(diagnostics);
+        DryRunEffects dry(dir_fd, diagnostics);
         Effects& effects = dry_run ? static_cast<Effects&>(dry) : system;
         status = run_in(dir_fd, rate_arg, effects, report, diagnostics);
-        if (status == EXIT_OK) effects.finish();
+        effects.finish(status);
     }
 
     if (const int error = report.flush(); error != 0 && status == EXIT_OK) {

@@ -30,6 +30,9 @@ int DosGetDateTime(DATETIME& dt);
 // part of its sub-second is lost. Returns 0 or an errno value.
 int step_system_clock(std::int64_t seconds);
 
+// Whether this process holds the right to set the clock (CAP_SYS_TIME).
+bool may_set_clock();
+
 // Whether the kernel reports the clock as kept synchronised (by an NTP service).
 bool clock_synchronised();
 

@@ -5,7 +5,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <linux/capability.h>
 #include <sys/timex.h>
+#include <unistd.h>
+
+// The C library has the call but no header for it.
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 
 namespace tickwise {
 
@@ -40,6 +45,13 @@ int step_system_clock(std::int64_t seconds) {
     tx.time.tv_sec = static_cast<time_t>(seconds);
     tx.time.tv_usec = 0;  // nanoseconds, with ADJ_NANO
     return clock_adjtime(CLOCK_REALTIME, &tx) == -1 ? errno : 0;
+}
+
+bool may_set_clock() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (capget(&header, data) != 0) return false;
+    return (data[CAP_SYS_TIME / 32].effective & (1u << (CAP_SYS_TIME % 32))) != 0;
 }
 
 bool clock_synchronised() {

@@ -99,6 +99,12 @@ Invocation report_unwritable(Invocation how) {
     return how;
 }
 
+// A dry run that may think it holds the right to set the clock.
+Invocation as_if_privileged(Invocation how) {
+    how.claim_clock_right = true;
+    return how;
+}
+
 Invocation in_zone(Invocation how, std::string tz) {
     how.tz = std::move(tz);
     return how;
@@ -189,10 +195,10 @@ std::vector<E2ECase> cases() {
         {"help_spanish", at(T0, {"--help"}, "es"), example, {0, USAGE_ES, "", SAME, {}}},
         {"version", at(T0, {"--version"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
         {"version_spanish", at(T0, {"--version"}, "es"), NONE, {0, "tickwise_es " TICKWISE_VERSION "\n", "", NONE, {}}},
-        {"dry_run_due_prints_the_report_and_changes_nothing", at(T0, {"--dry-run", "10"}), example,
+        {"dry_run_due_prints_the_report_and_changes_nothing", as_if_privileged(at(T0, {"--dry-run", "10"})), example,
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
           "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
-        {"dry_run_spanish", at(T0, {"--dry-run", "10"}, "es"), example,
+        {"dry_run_spanish", as_if_privileged(at(T0, {"--dry-run", "10"}, "es")), example,
          {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
           "tickwise_es: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
         {"dry_run_without_state_creates_none", at(T0, {"--dry-run", "10"}), NONE,

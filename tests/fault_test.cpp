@@ -51,10 +51,15 @@ std::vector<FaultCase> cases() {
         {"rename_fails", true, "renameat", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
         // After the rename: the old record is put back.
         {"directory_flush_fails", true, "fsync", DIR_FD, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
+        {"directory_flush_and_restore_fail", true, "fsync", DIR_FD, "error=EIO", Left::New, 1,
+         "cannot save duvavud.dat: Input/output error (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)",
+         {"-e", "inject=renameat:error=EIO:when=2"}},
         {"clock_refused", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::Old, 1, "cannot set the clock: Invalid argument"},
         // The clock refuses and the old record cannot be put back: the delay is lost, never applied twice.
         {"clock_refused_and_restore_fails", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::New, 1,
-         "cannot set the clock: Invalid argument (and cannot restore duvavud.dat: Input/output error)",
+         "cannot set the clock: Invalid argument (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)",
          {"-e", "inject=renameat:error=EIO:when=2"}},
         {"killed_at_create", true, "openat", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_write", true, "write", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},

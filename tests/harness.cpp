@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,11 @@ const char* const CHECK_DROPPED =
     "  v=$(sed -n \"s/^$set:[[:space:]]*//p\" /proc/self/status);"
     "  [ -n \"$v\" ] && [ $(( 0x$v >> 25 & 1 )) -eq 0 ] ||"
     "    { echo \"harness: CAP_SYS_TIME survived setpriv ($set $v)\" >&2; exit 125; };"
-    "done; exec \"$@\"";
+    "done;"
+    " if [ -n \"${REMOVE_DIR:-}\" ]; then rmdir \"$PWD\" || exit 126; unset REMOVE_DIR; fi;"
+    " exec \"$@\"";
 constexpr int CAPABILITY_KEPT = 125;
+constexpr int RUN_TIMEOUT_MS = 30'000;
 
 // libfaketime keeps per-process files in /dev/shm, named by pid, and a killed
 // run leaves them behind. A later process given the same pid would find them
@@ -79,10 +83,11 @@ int steps(const Outcome& o) {
 
 Outcome run_tool(const fs::path& dir, const Invocation& how) {
     const fs::path io = make_temp_dir("tickwise-io");
+    const bool bound_by_modes = how.read_only_dir || how.bound_by_modes;
     std::vector<std::string> argv = {
         SETPRIV_PATH,
-        how.read_only_dir ? "--bounding-set=-sys_time,-dac_override" : "--bounding-set=-sys_time",
-        how.read_only_dir ? "--inh-caps=-sys_time,-dac_override" : "--inh-caps=-sys_time",
+        bound_by_modes ? "--bounding-set=-sys_time,-dac_override,-dac_read_search" : "--bounding-set=-sys_time",
+        bound_by_modes ? "--inh-caps=-sys_time,-dac_override,-dac_read_search" : "--inh-caps=-sys_time",
         "/bin/sh", "-c", CHECK_DROPPED, "sh",
         STRACE_PATH, "-f", "-qq", "-o", (io / "trace").string(),
         "-e", "trace=" + how.traced};
@@ -91,6 +96,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     // The tool's environment is exactly this; strace's own is minimal.
     argv.insert(argv.end(), {"-E", "TZ=" + how.tz, "-E", "LC_ALL=es_ES.UTF-8"});
     argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
+    if (how.claim_clock_right) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_CAPS=sys_time"});
     if (!how.faketime.empty()) {
         argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
     } else {
@@ -108,11 +114,13 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     char path_env[] = "PATH=/usr/bin:/bin";
-    char* envp[] = {path_env, nullptr};
+    char remove_dir[] = "REMOVE_DIR=1";
+    char* envp[] = {path_env, how.remove_dir_first ? remove_dir : nullptr, nullptr};
 
     const std::string out_path = (io / "out").string(), err_path = (io / "err").string();
     const pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         const int out = how.stdout_full ? open("/dev/full", O_WRONLY)
                                         : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -121,10 +129,22 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         execve(cargv[0], cargv.data(), envp);
         _exit(127);
     }
+    // A run that hangs is killed, whole, and reported as such.
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    bool hung = true;
+    for (int waited_ms = 0; waited_ms < RUN_TIMEOUT_MS; waited_ms += 10) {
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+            hung = false;
+            break;
+        }
+        usleep(10'000);
+    }
+    if (hung) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+    }
     Outcome o;
-    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    o.status = hung ? HUNG : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     o.out = slurp(io / "out");
     o.err = slurp(io / "err");
     if (o.status == CAPABILITY_KEPT) {

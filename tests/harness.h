@@ -21,9 +21,12 @@ struct Invocation {
     std::string faketime;            // FAKETIME, "YYYY-MM-DD hh:mm:ss[.ff]" in tz
     std::string tz = "UTC";
     bool answer_clock = true;        // strace answers clock_adjtime with 0
-    bool read_only_dir = false;      // CAP_DAC_OVERRIDE dropped too, so modes bind root
+    bool read_only_dir = false;      // the directory made 0555, and CAP_DAC_OVERRIDE dropped so that binds root
+    bool bound_by_modes = false;     // CAP_DAC_OVERRIDE dropped, so file modes bind root
+    bool remove_dir_first = false;   // the directory removed after the run enters it
     bool ntp_synchronised = false;   // what the NTP status query answers
     bool stdout_full = false;        // standard output is /dev/full
+    bool claim_clock_right = false;  // the capability query answers that CAP_SYS_TIME is held
     std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };
@@ -35,8 +38,10 @@ struct ClockCall {
     std::string result;  // e.g. "0 (TIME_OK) (INJECTED)" or "-1 EPERM (Operation not permitted)"
 };
 
+inline constexpr int HUNG = -2;  // the run was killed after 30 s
+
 struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;  // exit status, 128 + signal, or HUNG
     std::string out;
     std::string err;
     std::string trace;

@@ -1,8 +1,12 @@
 // Preloaded into every run under test: answers the read-only NTP status query
-// as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's clock does.
+// as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
+// clock does, and, when TICKWISE_TEST_CAPS is "sys_time", the capability query
+// as if the run held CAP_SYS_TIME (it does not: only the dry run asks).
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <linux/capability.h>
 #include <sys/timex.h>
 
 namespace {
@@ -17,3 +21,12 @@ int answer(timex* tx) {
 
 extern "C" int ntp_adjtime(timex* tx) { return answer(tx); }
 extern "C" int adjtimex(timex* tx) { return answer(tx); }
+
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
+    using Capget = int (*)(cap_user_header_t, cap_user_data_t);
+    const int r = reinterpret_cast<Capget>(dlsym(RTLD_NEXT, "capget"))(header, data);
+    const char* caps = std::getenv("TICKWISE_TEST_CAPS");
+    if (r == 0 && data != nullptr && caps != nullptr && std::strcmp(caps, "sys_time") == 0)
+        data[CAP_SYS_TIME / 32].effective |= 1u << (CAP_SYS_TIME % 32);
+    return r;
+}

@@ -33,6 +33,7 @@ public:
         return read_error;
     }
     bool clock_synchronised() override { return synchronised; }
+    int remove_leftover() override { return 0; }
     SaveResult save_state(const StateRecord& record) override {
         saved.push_back(record);
         if (save_results.empty()) return {0, true};
@@ -84,13 +85,15 @@ std::vector<RunCase> cases() {
         {"directory_flush_fails", 10, {flush_failed, ok}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
          "tickwise_en: cannot save duvavud.dat: Input/output error\n"},
         {"directory_flush_and_restore_fail", 10, {flush_failed, denied}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
-         "tickwise_en: cannot save duvavud.dat: Input/output error (and cannot restore duvavud.dat: Permission denied)\n"},
+         "tickwise_en: cannot save duvavud.dat: Input/output error (and cannot put the old record back: Permission denied; "
+         "duvavud.dat holds the new one, so this correction is lost)\n"},
         {"clock_unreadable", 10, {}, EINVAL, 0, false, 1, {NEW, OLD}, {}, SUMMARY + "\n",
          "tickwise_en: cannot read the clock: Invalid argument\n"},
         {"step_refused", 10, {}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
          "tickwise_en: cannot set the clock: Operation not permitted\n"},
         {"step_refused_and_restore_fails", 10, {ok, {EIO, false}}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
-         "tickwise_en: cannot set the clock: Operation not permitted (and cannot restore duvavud.dat: Input/output error)\n"},
+         "tickwise_en: cannot set the clock: Operation not permitted (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)\n"},
     };
 }
 

@@ -50,7 +50,7 @@ protected:
         ASSERT_GE(dir_fd_, 0);
     }
     void TearDown() override { close(dir_fd_); }
-    LoadResult load() { return load_state(openat(dir_fd_, STATE_FILE, O_RDONLY)); }
+    LoadResult load() { return load_state(dir_fd_); }
 
     testing::Scratch dir_;
     const fs::path& path_ = dir_.path();
@@ -95,10 +95,20 @@ TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
 }
 
-TEST_F(StateDir, ANewFileLeftByAKilledRunIsReplaced) {
-    std::ofstream(path_ / "duvavud.dat.new") << "half";
+TEST_F(StateDir, ALeftoverNewFileIsRemovedOrNamedAsTheFailure) {
+    EXPECT_EQ(remove_leftover(dir_fd_), 0);  // none
+    dir_.write(NEW_STATE_FILE, "half");
+    EXPECT_EQ(remove_leftover(dir_fd_), 0);
+    EXPECT_TRUE(dir_.names().empty());
+    fs::create_directory(path_ / NEW_STATE_FILE);
+    EXPECT_EQ(remove_leftover(dir_fd_), EISDIR);
+}
+
+TEST_F(StateDir, ASaveKeepsTheOldFilesMode) {
+    dir_.write(STATE_FILE, std::string(8, '\0'));
+    fs::permissions(path_ / STATE_FILE, fs::perms(0600));
     ASSERT_EQ(save_state(dir_fd_, {5, 0.0f}).error, 0);
-    EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});
+    EXPECT_EQ(fs::status(path_ / STATE_FILE).permissions(), fs::perms(0600));
 }
 
 TEST_F(StateDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
