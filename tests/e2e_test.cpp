@@ -79,31 +79,12 @@ Invocation at(std::string faketime, std::vector<std::string> args, std::string e
     return how;
 }
 
-Invocation refused(Invocation how) {
-    how.answer_clock = false;
-    return how;
-}
-
-Invocation read_only(Invocation how) {
-    how.read_only_dir = true;
-    return how;
-}
-
-Invocation synchronised(Invocation how) {
-    how.ntp_synchronised = true;
-    return how;
-}
-
-Invocation report_unwritable(Invocation how) {
-    how.stdout_full = true;
-    return how;
-}
-
+Invocation refused(Invocation how) { return with(how, &Invocation::answer_clock, false); }
+Invocation read_only(Invocation how) { return with(how, &Invocation::read_only_dir); }
+Invocation synchronised(Invocation how) { return with(how, &Invocation::ntp_synchronised); }
+Invocation report_unwritable(Invocation how) { return with(how, &Invocation::stdout_full); }
 // A dry run that may think it holds the right to set the clock.
-Invocation as_if_privileged(Invocation how) {
-    how.claim_clock_right = true;
-    return how;
-}
+Invocation as_if_privileged(Invocation how) { return with(how, &Invocation::claim_clock_right); }
 
 Invocation in_zone(Invocation how, std::string tz) {
     how.tz = std::move(tz);

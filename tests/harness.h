@@ -38,6 +38,12 @@ struct ClockCall {
     std::string result;  // e.g. "0 (TIME_OK) (INJECTED)" or "-1 EPERM (Operation not permitted)"
 };
 
+// The invocation with one of its switches set.
+inline Invocation with(Invocation how, bool Invocation::*flag, bool value = true) {
+    how.*flag = value;
+    return how;
+}
+
 inline constexpr int HUNG = -2;  // the run was killed after 30 s
 
 struct Outcome {

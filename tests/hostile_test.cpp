@@ -35,23 +35,8 @@ struct HostileCase {
     std::string state;      // the state's bytes afterwards, or KEEP
     int steps;              // clock steps answered
     std::function<void(const Scratch&)> check = {};  // anything more
-    Invocation (*tweak)(Invocation) = nullptr;
+    bool Invocation::*flag = nullptr;  // a switch of the run to set
 };
-
-Invocation bound_by_modes(Invocation how) {
-    how.bound_by_modes = true;
-    return how;
-}
-
-Invocation read_only(Invocation how) {
-    how.read_only_dir = true;
-    return how;
-}
-
-Invocation without_directory(Invocation how) {
-    how.remove_dir_first = true;
-    return how;
-}
 
 void old_state(const Scratch& d) { d.write("duvavud.dat", OLD); }
 
@@ -127,18 +112,18 @@ std::vector<HostileCase> cases() {
         {"hard_link_is_refused", hard_linked, {"10"}, 1,
          "will not read duvavud.dat: it has other hard links, and a save would split them", OLD, 0, still_linked},
         {"unreadable_state_is_reported_not_replaced", unreadable, {"10"}, 1, "cannot read duvavud.dat: Permission denied",
-         KEEP, 0, nullptr, bound_by_modes},
-        {"unreadable_state_is_replaced_by_a_run_without_rate", unreadable, {}, 0, "", BASELINE, 0, nullptr, bound_by_modes},
+         KEEP, 0, nullptr, &Invocation::bound_by_modes},
+        {"unreadable_state_is_replaced_by_a_run_without_rate", unreadable, {}, 0, "", BASELINE, 0, nullptr, &Invocation::bound_by_modes},
         {"mode_and_owner_survive_a_save", private_and_owned, {"10"}, 0, "", NEW, 1, mode_and_owner_kept},
         {"leftover_new_file_is_removed_first", leftover_file, {"0"}, 0, "", OLD, 0, only_the_state},
         {"leftover_directory_is_named", leftover_directory, {"10"}, 1,
          "cannot remove duvavud.dat.new, left by an earlier run: Is a directory", OLD, 0},
         {"current_directory_removed", nothing, {"10"}, 1,
-         "cannot use the current directory, which was removed: No such file or directory", "", 0, nullptr, without_directory},
+         "cannot use the current directory, which was removed: No such file or directory", "", 0, nullptr, &Invocation::remove_dir_first},
         {"carry_too_large_ever_to_step_is_damage", huge_carry, {"10"}, 0,
          "recording a new baseline over a damaged duvavud.dat: the carried delay is too large ever to be stepped", BASELINE, 0},
         {"dry_run_in_read_only_directory_says_so", old_state, {"--dry-run", "10"}, 1,
-         "cannot save duvavud.dat: Permission denied\ntickwise_en: dry run: a real run would stop there", OLD, 0, nullptr, read_only},
+         "cannot save duvavud.dat: Permission denied\ntickwise_en: dry run: a real run would stop there", OLD, 0, nullptr, &Invocation::read_only_dir},
         {"dry_run_without_the_right_to_set_the_clock_says_so", old_state, {"--dry-run", "10"}, 1,
          "cannot set the clock: Operation not permitted\ntickwise_en: dry run: a real run would stop there", OLD, 0},
     };
@@ -156,7 +141,7 @@ TEST_P(Hostile, RefusesOrRecoversAndSaysSo) {
     Invocation how;
     how.faketime = "1996-01-16 20:00:00.12";
     how.args = k.args;
-    if (k.tweak != nullptr) how = k.tweak(how);
+    if (k.flag != nullptr) how = with(how, k.flag);
     if (how.read_only_dir) fs::permissions(dir.path(), fs::perms(0555));
 
     const Outcome o = run_tool(dir.path(), how);
@@ -184,23 +169,31 @@ TEST_P(Hostile, RefusesOrRecoversAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Someone holds the directory's lock: the run waits, touching nothing, and
-// goes on once it is released.
-TEST(Lock, ARunWaitsForAHeldLockAndThenCompletes) {
+// The directory's lock, held by the test as any local user could hold it.
+class Lock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("duvavud.dat", OLD);
+        held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        how.faketime = "1996-01-16 20:00:00.12";
+        how.args = {"10"};
+    }
+    void TearDown() override { close(held); }
+
     Scratch dir;
-    dir.write("duvavud.dat", OLD);
-    const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    int held = -1;
     Invocation how;
-    how.faketime = "1996-01-16 20:00:00.12";
-    how.args = {"10"};
+};
+
+// The run waits, touching nothing, and goes on once the lock is released.
+TEST_F(Lock, ARunWaitsForAHeldLockAndThenCompletes) {
     auto run = std::async(std::launch::async, [&] { return run_tool(dir.path(), how); });
 
     EXPECT_EQ(run.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
     EXPECT_EQ(dir.read("duvavud.dat"), OLD);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"});
     flock(held, LOCK_UN);
-    close(held);
 
     const Outcome o = run.get();
     EXPECT_EQ(o.status, 0) << o.err;
@@ -208,16 +201,8 @@ TEST(Lock, ARunWaitsForAHeldLockAndThenCompletes) {
     EXPECT_EQ(dir.read("duvavud.dat"), NEW);
 }
 
-TEST(Lock, ARunGivesUpOnALockHeldTooLong) {
-    Scratch dir;
-    dir.write("duvavud.dat", OLD);
-    const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    Invocation how;
-    how.faketime = "1996-01-16 20:00:00.12";
-    how.args = {"10"};
+TEST_F(Lock, ARunGivesUpOnALockHeldTooLong) {
     const Outcome o = run_tool(dir.path(), how);
-    close(held);
 
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "tickwise_en: cannot lock the current directory: another process has held its lock for 10 s\n");
