@@ -36,12 +36,17 @@ int fail(const char* what) {
 }
 
 int clocks() {
-    // The wall clock read between two monotonic reads, set against their middle.
-    const std::int64_t m0 = read_ns(CLOCK_MONOTONIC);
-    const std::int64_t r = read_ns(CLOCK_REALTIME);
-    const std::int64_t m1 = read_ns(CLOCK_MONOTONIC);
-    std::printf("%lld.%09lld %lld\n", static_cast<long long>(r / NANOS), static_cast<long long>(r % NANOS),
-                static_cast<long long>(r - (m0 + (m1 - m0) / 2)));
+    // The wall clock read between two monotonic reads, set against their
+    // middle; of a few tries, the one between the closest reads.
+    std::int64_t best_gap = INT64_MAX, real = 0, offset = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::int64_t m0 = read_ns(CLOCK_MONOTONIC);
+        const std::int64_t r = read_ns(CLOCK_REALTIME);
+        const std::int64_t m1 = read_ns(CLOCK_MONOTONIC);
+        if (m1 - m0 < best_gap) best_gap = m1 - m0, real = r, offset = r - (m0 + (m1 - m0) / 2);
+    }
+    std::printf("%lld.%09lld %lld\n", static_cast<long long>(real / NANOS), static_cast<long long>(real % NANOS),
+                static_cast<long long>(offset));
     return 0;
 }
 
