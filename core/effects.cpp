@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_)
 SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
 
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
+
+HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return sync_hardware_clock(true); }
 
 int DryRunEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
 
@@ -38,6 +41,11 @@ int DryRunEffects::step_clock(std::int64_t seconds) {
     return 0;
 }
 
+HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) {
+    hardware_clock_ = sync_hardware_clock(false, stepped);
+    return hardware_clock_;
+}
+
 void DryRunEffects::finish(int status) {
     if (status != 0) {
         diagnostics_.line({"dry run: a real run would stop there; nothing was changed"});
@@ -50,6 +58,14 @@ void DryRunEffects::finish(int status) {
         diagnostics_.line({"dry run: would record a new baseline in duvavud.dat"});
     } else {
         diagnostics_.line({"dry run: nothing is due: would change nothing"});
+    }
+    if (status == 0 && hardware_clock_.status == HardwareClockStatus::Planned) {
+        const rtc_time& t = hardware_clock_.time;
+        char when[40];
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec);
+        diagnostics_.line({"dry run: would set the hardware clock ", hardware_clock_.device, " to ", when,
+                           hardware_clock_.local ? " local time" : " UTC"});
     }
 }
 

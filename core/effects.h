@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/hardware_clock.h"
 #include "core/state_file.h"
 #include "platform/datetime.h"
 #include "report/report.h"
@@ -26,6 +27,8 @@ public:
     virtual SaveResult save_state(const StateRecord& record) = 0;
     // Steps the system clock forward by whole seconds. Returns 0 or an errno value.
     virtual int step_clock(std::int64_t seconds) = 0;
+    // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
+    virtual HardwareClockResult set_hardware_clock(std::int64_t stepped) = 0;
     // Called once at the end of the run, with its exit status.
     virtual void finish(int /*status*/) {}
 };
@@ -40,6 +43,7 @@ public:
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
+    HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
 private:
     int dir_fd_;
@@ -57,6 +61,7 @@ public:
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
+    HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
     void finish(int status) override;
 
 private:
@@ -64,6 +69,7 @@ private:
     Diagnostics& diagnostics_;
     bool saved_ = false;
     std::int64_t stepped_ = -1;  // seconds, when a step was asked
+    HardwareClockResult hardware_clock_;  // the plan, when Planned
 };
 
 }  // namespace tickwise

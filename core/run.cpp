@@ -14,6 +14,7 @@
 
 #include "core/clock_step.h"
 #include "core/correction.h"
+#include "core/hardware_clock.h"
 
 namespace tickwise {
 
@@ -139,7 +140,22 @@ int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effec
     if (step.failure != StepFailure::None)
         return undo(effects, diagnostics, step.failure == StepFailure::Read ? "cannot read the clock" : "cannot set the clock",
                     step.error, &state);
-    return EXIT_OK;
+
+    // The kernel sets its clock from the hardware clock at boot. A failure
+    // here keeps the step and the record, which are right.
+    const HardwareClockResult hw = effects.set_hardware_clock(c.step);
+    if (hw.status != HardwareClockStatus::Failed) return EXIT_OK;
+    const std::string_view device = hw.device != nullptr ? hw.device : "";
+    const char* why = std::strerror(hw.error);
+    const char* const lost = " (the correction will not survive a power-off)";
+    switch (hw.failed) {
+    case HardwareClockStep::Open: diagnostics.line({"cannot open the hardware clock ", device, ": ", why, lost}); break;
+    case HardwareClockStep::Adjtime: diagnostics.line({"cannot read /etc/adjtime: ", why, lost}); break;
+    case HardwareClockStep::Clock: diagnostics.line({"cannot read the clock for the hardware clock: ", why, lost}); break;
+    case HardwareClockStep::Set:
+    case HardwareClockStep::None: diagnostics.line({"cannot set the hardware clock ", device, ": ", why, lost}); break;
+    }
+    return EXIT_FAILED;
 }
 
 int run(int argc, char** argv, const MessageCatalog& catalog) {

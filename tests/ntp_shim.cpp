@@ -1,11 +1,16 @@
 // Preloaded into every run under test: answers the read-only NTP status query
 // as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
-// clock does, and, when TICKWISE_TEST_CAPS is "sys_time", the capability query
-// as if the run held CAP_SYS_TIME (it does not: only the dry run asks).
+// clock does; hides the host's hardware clocks (/dev/rtc*), so that a run
+// never reaches one and does the same on hosts with and without; and, when
+// TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
+// run held CAP_SYS_TIME (it does not: only the dry run asks).
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/timex.h>
 
@@ -17,10 +22,38 @@ int answer(timex* tx) {
     tx->status = synced ? 0 : STA_UNSYNC;
     return synced ? TIME_OK : TIME_ERROR;
 }
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int open_unless_rtc(const char* symbol, const char* path, int flags, va_list args) {
+    if (std::strncmp(path, "/dev/rtc", 8) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
+    const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
+    return next(path, flags, mode);
+}
 }  // namespace
 
 extern "C" int ntp_adjtime(timex* tx) { return answer(tx); }
 extern "C" int adjtimex(timex* tx) { return answer(tx); }
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_unless_rtc("open", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_unless_rtc("open64", path, flags, args);
+    va_end(args);
+    return fd;
+}
 
 extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
     using Capget = int (*)(cap_user_header_t, cap_user_data_t);

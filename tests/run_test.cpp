@@ -45,6 +45,12 @@ public:
         steps.push_back(seconds);
         return step_error;
     }
+    HardwareClockResult set_hardware_clock(std::int64_t) override {
+        ++hardware_clock_sets;
+        return hardware_clock;
+    }
+    HardwareClockResult hardware_clock;
+    int hardware_clock_sets = 0;
 };
 
 const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
@@ -54,6 +60,22 @@ const StateRecord NEW{static_cast<std::int32_t>(NOW), 0.25f};
 const std::string SUMMARY = "Delay 15.000000 Delayed 0.250000 Accumulated 15.250000 ";
 const std::string BEFORE = SUMMARY + "\nBefore 20:0:0:12 ";
 const std::string AFTER = BEFORE + "Now 20:0:15:12 ";
+
+HardwareClockResult written() {
+    HardwareClockResult r;
+    r.status = HardwareClockStatus::Written;
+    r.device = "/dev/rtc0";
+    return r;
+}
+
+HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep step = HardwareClockStep::None,
+                                   int error = 0) {
+    HardwareClockResult r = written();
+    r.status = status;
+    r.failed = step;
+    r.error = error;
+    return r;
+}
 
 struct RunCase {
     const char* name;
@@ -67,6 +89,7 @@ struct RunCase {
     std::vector<std::int64_t> steps;
     std::string report_tail;  // how the report ends
     std::string err;
+    HardwareClockResult hardware_clock = written();
 };
 
 std::vector<RunCase> cases() {
@@ -94,6 +117,17 @@ std::vector<RunCase> cases() {
         {"step_refused_and_restore_fails", 10, {ok, {EIO, false}}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
          "tickwise_en: cannot set the clock: Operation not permitted (and cannot put the old record back: Input/output error; "
          "duvavud.dat holds the new one, so this correction is lost)\n"},
+        // The hardware clock is set after the step; its failure keeps the step and the record.
+        {"no_hardware_clock", 10, {}, 0, 0, false, 0, {NEW}, {15}, AFTER, "", hardware_clock(HardwareClockStatus::Absent)},
+        {"hardware_clock_refused", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot set the hardware clock /dev/rtc0: Operation not permitted (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Set, EPERM)},
+        {"hardware_clock_unopenable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot open the hardware clock /dev/rtc0: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Open, EACCES)},
+        {"adjtime_unreadable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot read /etc/adjtime: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Adjtime, EACCES)},
     };
 }
 
@@ -108,6 +142,7 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     effects.read_error = k.read_error;
     effects.step_error = k.step_error;
     effects.synchronised = k.synchronised;
+    effects.hardware_clock = k.hardware_clock;
     effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
     Report report(CATALOG_EN, -1);
     Diagnostics diagnostics(CATALOG_EN.program);
@@ -120,6 +155,8 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
         EXPECT_EQ(effects.saved[i].carry, k.saved[i].carry) << "save " << i;
     }
     EXPECT_EQ(effects.steps, k.steps);
+    const bool stepped = !k.steps.empty() && k.step_error == 0;
+    EXPECT_EQ(effects.hardware_clock_sets, stepped ? 1 : 0) << "the hardware clock is set once, after a step that was taken";
     const std::string_view text = report.text();
     EXPECT_TRUE(text.ends_with(k.report_tail)) << text;
     EXPECT_EQ(diagnostics.text(), k.err);
