@@ -20,7 +20,7 @@ SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwis
 
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
-HardwareClockResult SystemEffects::sync_hardware_clock(std::int64_t) { return tickwise::sync_hardware_clock(true); }
+HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return sync_hardware_clock(true); }
 
 int DryRunEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
 
@@ -41,9 +41,9 @@ int DryRunEffects::step_clock(std::int64_t seconds) {
     return 0;
 }
 
-HardwareClockResult DryRunEffects::sync_hardware_clock(std::int64_t seconds) {
-    hardware_ = tickwise::sync_hardware_clock(false, seconds);
-    return hardware_;
+HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) {
+    hardware_clock_ = sync_hardware_clock(false, stepped);
+    return hardware_clock_;
 }
 
 void DryRunEffects::finish(int status) {
@@ -54,19 +54,18 @@ void DryRunEffects::finish(int status) {
         const auto end = std::to_chars(digits, digits + sizeof digits, stepped_).ptr;
         diagnostics_.line({"dry run: would save duvavud.dat and step the clock by ",
                            {digits, static_cast<std::size_t>(end - digits)}, " s"});
-        if (hardware_.status == HardwareClockStatus::Planned) {
-            const rtc_time& t = hardware_.time;
-            char time[32];
-            const int n = std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900,
-                                        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-            diagnostics_.line({"dry run: would set the hardware clock ", hardware_.device, " to ",
-                               {time, n > 0 ? static_cast<std::size_t>(n) : 0},
-                               hardware_.local ? " local time" : " UTC"});
-        }
     } else if (saved_) {
         diagnostics_.line({"dry run: would record a new baseline in duvavud.dat"});
     } else {
         diagnostics_.line({"dry run: nothing is due: would change nothing"});
+    }
+    if (status == 0 && hardware_clock_.status == HardwareClockStatus::Planned) {
+        const rtc_time& t = hardware_clock_.time;
+        char when[40];
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec);
+        diagnostics_.line({"dry run: would set the hardware clock ", hardware_clock_.device, " to ", when,
+                           hardware_clock_.local ? " local time" : " UTC"});
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a run reads of the clock and what it changes (the state file, the
-// clock, the hardware clock), behind one seam: the system itself, a dry run that changes nothing
+// clock), behind one seam: the system itself, a dry run that changes nothing
 // and tells what it would have done, or a fake in tests.
 
 #include <cstdint>
@@ -27,8 +27,8 @@ public:
     virtual SaveResult save_state(const StateRecord& record) = 0;
     // Steps the system clock forward by whole seconds. Returns 0 or an errno value.
     virtual int step_clock(std::int64_t seconds) = 0;
-    // Sets the hardware clock from the system clock, just stepped by `seconds`.
-    virtual HardwareClockResult sync_hardware_clock(std::int64_t seconds) = 0;
+    // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
+    virtual HardwareClockResult set_hardware_clock(std::int64_t stepped) = 0;
     // Called once at the end of the run, with its exit status.
     virtual void finish(int /*status*/) {}
 };
@@ -43,7 +43,7 @@ public:
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
-    HardwareClockResult sync_hardware_clock(std::int64_t seconds) override;
+    HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
 private:
     int dir_fd_;
@@ -61,8 +61,7 @@ public:
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
-    // Plans the write as if the clock had been stepped; writes nothing.
-    HardwareClockResult sync_hardware_clock(std::int64_t seconds) override;
+    HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
     void finish(int status) override;
 
 private:
@@ -70,7 +69,7 @@ private:
     Diagnostics& diagnostics_;
     bool saved_ = false;
     std::int64_t stepped_ = -1;  // seconds, when a step was asked
-    HardwareClockResult hardware_;  // the plan, when one was asked
+    HardwareClockResult hardware_clock_;  // the plan, when Planned
 };
 
 }  // namespace tickwise

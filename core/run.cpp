@@ -5,15 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
 
 #include "core/clock_step.h"
 #include "core/correction.h"
+#include "core/hardware_clock.h"
 
 namespace tickwise {
 
@@ -46,22 +47,6 @@ int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int 
         }
     }
     diagnostics.error(what, error);
-    return EXIT_FAILED;
-}
-
-// After the step, the hardware clock, which the kernel reads at boot, follows
-// the system clock, or the correction is lost at the next power-off. No
-// hardware clock is no failure; one that fails leaves the step and the state.
-int hardware_clock(Effects& effects, Diagnostics& diagnostics, std::int64_t step) {
-    const HardwareClockResult hw = effects.sync_hardware_clock(step);
-    if (hw.status != HardwareClockStatus::Failed) return EXIT_OK;
-    const bool device = hw.failed == HardwareClockStep::Open || hw.failed == HardwareClockStep::Set;
-    const std::string_view what = hw.failed == HardwareClockStep::Open      ? "cannot open the hardware clock "
-                                  : hw.failed == HardwareClockStep::Set     ? "cannot set the hardware clock "
-                                  : hw.failed == HardwareClockStep::Adjtime ? "cannot read /etc/adjtime"
-                                                                            : "cannot read the clock";
-    diagnostics.line({what, device ? hw.device : "", ": ", std::strerror(hw.error),
-                      " (the correction will not survive a power-off)"});
     return EXIT_FAILED;
 }
 
@@ -155,7 +140,22 @@ int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effec
     if (step.failure != StepFailure::None)
         return undo(effects, diagnostics, step.failure == StepFailure::Read ? "cannot read the clock" : "cannot set the clock",
                     step.error, &state);
-    return hardware_clock(effects, diagnostics, c.step);
+
+    // The kernel sets its clock from the hardware clock at boot. A failure
+    // here keeps the step and the record, which are right.
+    const HardwareClockResult hw = effects.set_hardware_clock(c.step);
+    if (hw.status != HardwareClockStatus::Failed) return EXIT_OK;
+    const std::string_view device = hw.device != nullptr ? hw.device : "";
+    const char* why = std::strerror(hw.error);
+    const char* const lost = " (the correction will not survive a power-off)";
+    switch (hw.failed) {
+    case HardwareClockStep::Open: diagnostics.line({"cannot open the hardware clock ", device, ": ", why, lost}); break;
+    case HardwareClockStep::Adjtime: diagnostics.line({"cannot read /etc/adjtime: ", why, lost}); break;
+    case HardwareClockStep::Clock: diagnostics.line({"cannot read the clock for the hardware clock: ", why, lost}); break;
+    case HardwareClockStep::Set:
+    case HardwareClockStep::None: diagnostics.line({"cannot set the hardware clock ", device, ": ", why, lost}); break;
+    }
+    return EXIT_FAILED;
 }
 
 int run(int argc, char** argv, const MessageCatalog& catalog) {

@@ -1,3 +1,5 @@
+// The clock record's calendar arithmetic: the step carried into the date.
+
 #include <gtest/gtest.h>
 
 #include "core/clock_step.h"

@@ -1,3 +1,5 @@
+// The correction arithmetic, bit for bit, and how a stored time and carry are read.
+
 #include <gtest/gtest.h>
 
 #include <bit>

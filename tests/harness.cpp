@@ -1,3 +1,5 @@
+// The end-to-end harness: each run through setpriv, strace and libfaketime.
+
 #include "harness.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Preloaded into every run under test: answers the read-only NTP status query
 // as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
-// clock does, and, when TICKWISE_TEST_CAPS is "sys_time", the capability query
-// as if the run held CAP_SYS_TIME (it does not: only the dry run asks). Hides
-// the host's hardware clocks (/dev/rtc*), so that a run never reaches one and
-// does the same on hosts with and without.
+// clock does; hides the host's hardware clocks (/dev/rtc*), so that a run
+// never reaches one and does the same on hosts with and without; and, when
+// TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
+// run held CAP_SYS_TIME (it does not: only the dry run asks).
 
 #include <cerrno>
 #include <cstdarg>
@@ -39,15 +39,6 @@ int open_unless_rtc(const char* symbol, const char* path, int flags, va_list arg
 extern "C" int ntp_adjtime(timex* tx) { return answer(tx); }
 extern "C" int adjtimex(timex* tx) { return answer(tx); }
 
-extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
-    using Capget = int (*)(cap_user_header_t, cap_user_data_t);
-    const int r = reinterpret_cast<Capget>(dlsym(RTLD_NEXT, "capget"))(header, data);
-    const char* caps = std::getenv("TICKWISE_TEST_CAPS");
-    if (r == 0 && data != nullptr && caps != nullptr && std::strcmp(caps, "sys_time") == 0)
-        data[CAP_SYS_TIME / 32].effective |= 1u << (CAP_SYS_TIME % 32);
-    return r;
-}
-
 extern "C" int open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
@@ -62,4 +53,13 @@ extern "C" int open64(const char* path, int flags, ...) {
     const int fd = open_unless_rtc("open64", path, flags, args);
     va_end(args);
     return fd;
+}
+
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
+    using Capget = int (*)(cap_user_header_t, cap_user_data_t);
+    const int r = reinterpret_cast<Capget>(dlsym(RTLD_NEXT, "capget"))(header, data);
+    const char* caps = std::getenv("TICKWISE_TEST_CAPS");
+    if (r == 0 && data != nullptr && caps != nullptr && std::strcmp(caps, "sys_time") == 0)
+        data[CAP_SYS_TIME / 32].effective |= 1u << (CAP_SYS_TIME % 32);
+    return r;
 }

@@ -1,3 +1,5 @@
+// The report's formats, its lines per report point, the catalogues and the diagnostics.
+
 #include <gtest/gtest.h>
 
 #include <bit>

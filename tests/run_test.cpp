@@ -1,6 +1,6 @@
 // The correcting run in process, against a fake of what it changes: which
 // records are saved, which steps asked, what is reported and said, for every
-// way the save, the step and the hardware clock can fail.
+// way the save and the step can fail.
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,9 @@ public:
     int step_error = 0;
     bool synchronised = false;
     DATETIME clock;
-    HardwareClockResult hardware{HardwareClockStatus::Written};
 
     std::vector<StateRecord> saved;
     std::vector<std::int64_t> steps;
-    std::vector<std::int64_t> hardware_syncs;  // the step each sync followed
 
     int read_clock(DATETIME& dt) override {
         dt = clock;
@@ -47,10 +45,12 @@ public:
         steps.push_back(seconds);
         return step_error;
     }
-    HardwareClockResult sync_hardware_clock(std::int64_t seconds) override {
-        hardware_syncs.push_back(seconds);
-        return hardware;
+    HardwareClockResult set_hardware_clock(std::int64_t) override {
+        ++hardware_clock_sets;
+        return hardware_clock;
     }
+    HardwareClockResult hardware_clock;
+    int hardware_clock_sets = 0;
 };
 
 const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
@@ -60,6 +60,22 @@ const StateRecord NEW{static_cast<std::int32_t>(NOW), 0.25f};
 const std::string SUMMARY = "Delay 15.000000 Delayed 0.250000 Accumulated 15.250000 ";
 const std::string BEFORE = SUMMARY + "\nBefore 20:0:0:12 ";
 const std::string AFTER = BEFORE + "Now 20:0:15:12 ";
+
+HardwareClockResult written() {
+    HardwareClockResult r;
+    r.status = HardwareClockStatus::Written;
+    r.device = "/dev/rtc0";
+    return r;
+}
+
+HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep step = HardwareClockStep::None,
+                                   int error = 0) {
+    HardwareClockResult r = written();
+    r.status = status;
+    r.failed = step;
+    r.error = error;
+    return r;
+}
 
 struct RunCase {
     const char* name;
@@ -73,6 +89,7 @@ struct RunCase {
     std::vector<std::int64_t> steps;
     std::string report_tail;  // how the report ends
     std::string err;
+    HardwareClockResult hardware_clock = written();
 };
 
 std::vector<RunCase> cases() {
@@ -100,6 +117,17 @@ std::vector<RunCase> cases() {
         {"step_refused_and_restore_fails", 10, {ok, {EIO, false}}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
          "tickwise_en: cannot set the clock: Operation not permitted (and cannot put the old record back: Input/output error; "
          "duvavud.dat holds the new one, so this correction is lost)\n"},
+        // The hardware clock is set after the step; its failure keeps the step and the record.
+        {"no_hardware_clock", 10, {}, 0, 0, false, 0, {NEW}, {15}, AFTER, "", hardware_clock(HardwareClockStatus::Absent)},
+        {"hardware_clock_refused", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot set the hardware clock /dev/rtc0: Operation not permitted (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Set, EPERM)},
+        {"hardware_clock_unopenable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot open the hardware clock /dev/rtc0: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Open, EACCES)},
+        {"adjtime_unreadable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot read /etc/adjtime: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Adjtime, EACCES)},
     };
 }
 
@@ -114,6 +142,7 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     effects.read_error = k.read_error;
     effects.step_error = k.step_error;
     effects.synchronised = k.synchronised;
+    effects.hardware_clock = k.hardware_clock;
     effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
     Report report(CATALOG_EN, -1);
     Diagnostics diagnostics(CATALOG_EN.program);
@@ -126,73 +155,14 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
         EXPECT_EQ(effects.saved[i].carry, k.saved[i].carry) << "save " << i;
     }
     EXPECT_EQ(effects.steps, k.steps);
+    const bool stepped = !k.steps.empty() && k.step_error == 0;
+    EXPECT_EQ(effects.hardware_clock_sets, stepped ? 1 : 0) << "the hardware clock is set once, after a step that was taken";
     const std::string_view text = report.text();
     EXPECT_TRUE(text.ends_with(k.report_tail)) << text;
     EXPECT_EQ(diagnostics.text(), k.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Correct, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-HardwareClockResult failed(HardwareClockStep step, int error, const char* device) {
-    HardwareClockResult r{HardwareClockStatus::Failed, step, error, device};
-    return r;
-}
-
-struct HardwareCase {
-    const char* name;
-    HardwareClockResult hardware;
-    int step_error;
-    int status;
-    std::vector<StateRecord> saved;
-    std::vector<std::int64_t> hardware_syncs;
-    std::string report_tail;
-    std::string err;
-};
-
-const std::string LOST = " (the correction will not survive a power-off)\n";
-
-std::vector<HardwareCase> hardware_cases() {
-    return {
-        {"written", {HardwareClockStatus::Written}, 0, 0, {NEW}, {15}, AFTER, ""},
-        {"no_hardware_clock_is_no_failure", {HardwareClockStatus::Absent}, 0, 0, {NEW}, {15}, AFTER, ""},
-        // The step and the saved state stay: only the power-off is at risk.
-        {"cannot_open", failed(HardwareClockStep::Open, EACCES, "/dev/rtc0"), 0, 1, {NEW}, {15}, AFTER,
-         "tickwise_en: cannot open the hardware clock /dev/rtc0: Permission denied" + LOST},
-        {"cannot_set", failed(HardwareClockStep::Set, EINVAL, "/dev/rtc"), 0, 1, {NEW}, {15}, AFTER,
-         "tickwise_en: cannot set the hardware clock /dev/rtc: Invalid argument" + LOST},
-        {"cannot_read_adjtime", failed(HardwareClockStep::Adjtime, EIO, "/dev/rtc"), 0, 1, {NEW}, {15}, AFTER,
-         "tickwise_en: cannot read /etc/adjtime: Input/output error" + LOST},
-        // A clock that did not move is not written to the hardware clock.
-        {"step_refused_leaves_it_alone", {HardwareClockStatus::Written}, EPERM, 1, {NEW, OLD}, {}, BEFORE,
-         "tickwise_en: cannot set the clock: Operation not permitted\n"},
-    };
-}
-
-void PrintTo(const HardwareCase& k, std::ostream* os) { *os << k.name; }
-
-class CorrectHardwareClock : public ::testing::TestWithParam<HardwareCase> {};
-
-TEST_P(CorrectHardwareClock, FollowsTheStep) {
-    const HardwareCase& k = GetParam();
-    FakeEffects effects;
-    effects.hardware = k.hardware;
-    effects.step_error = k.step_error;
-    effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
-    Report report(CATALOG_EN, -1);
-    Diagnostics diagnostics(CATALOG_EN.program);
-
-    EXPECT_EQ(correct(10, NOW, OLD, effects, report, diagnostics), k.status);
-
-    ASSERT_EQ(effects.saved.size(), k.saved.size());
-    for (std::size_t i = 0; i < k.saved.size(); ++i)
-        EXPECT_EQ(effects.saved[i].last_update, k.saved[i].last_update) << "save " << i;
-    EXPECT_EQ(effects.hardware_syncs, k.hardware_syncs);
-    EXPECT_TRUE(report.text().ends_with(k.report_tail)) << report.text();
-    EXPECT_EQ(diagnostics.text(), k.err);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CorrectHardwareClock, ::testing::ValuesIn(hardware_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

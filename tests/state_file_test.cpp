@@ -1,3 +1,5 @@
+// The state file's bytes, and reading and replacing it in a directory.
+
 #include <gtest/gtest.h>
 
 #include <bit>
