@@ -256,5 +256,80 @@ TEST_P(EndToEnd, Run) {
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The hardware clock, end to end: what a run would write and in which time,
+// and what it does when the write is refused. A file of the test's stands
+// for /dev/rtc, and another for /etc/adjtime; the host's are never reached.
+struct HardwareClockCase {
+    const char* name;
+    const char* tz;
+    const char* faketime;
+    std::int64_t last_update;  // 1.5 days before the present: a 15 s step at 10 s a day
+    const char* adjtime;       // nullptr: no /etc/adjtime
+    bool dry_run;
+    bool answer_ioctl;         // strace answers the RTC's ioctl; else a plain file refuses it
+    int status;
+    std::string err;
+};
+
+const char* const LOCAL = "0.0 0 0.0\n0\nLOCAL\n";
+
+std::vector<HardwareClockCase> hardware_clock_cases() {
+    const std::string steps_15 = "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n";
+    const std::int64_t day_and_a_half = 129600;
+    return {
+        {"utc", "UTC", T0, NOW - day_and_a_half, nullptr, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 20:00:15 UTC\n"},
+        {"utc_said_so", "America/New_York", "1996-01-16 15:00:00.12", NOW - day_and_a_half, "0.0 0 0.0\n0\nUTC\n", true,
+         false, 0, steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 20:00:15 UTC\n"},
+        {"local", "America/New_York", "1996-01-16 15:00:00.12", NOW - day_and_a_half, LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 15:00:15 local time\n"},
+        {"local_across_midnight", "Europe/Madrid", "1996-01-16 23:59:50", utc(1996, 1, 16, 22, 59, 50) - day_and_a_half,
+         LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-17 00:00:05 local time\n"},
+        // 02:00 CET springs to 03:00 CEST: the second after 01:59:59 is 03:00:00.
+        {"local_into_summer_time", "Europe/Madrid", "2026-03-29 01:59:45", utc(2026, 3, 29, 0, 59, 45) - day_and_a_half,
+         LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 2026-03-29 03:00:00 local time\n"},
+        {"written", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, ""},
+        // The step and the record stay: they are right.
+        {"refused", "UTC", T0, NOW - day_and_a_half, nullptr, false, false, 1,
+         "tickwise_en: cannot set the hardware clock /dev/rtc: Inappropriate ioctl for device "
+         "(the correction will not survive a power-off)\n"},
+    };
+}
+
+void PrintTo(const HardwareClockCase& k, std::ostream* os) { *os << k.name; }
+
+class HardwareClock : public ::testing::TestWithParam<HardwareClockCase> {};
+
+TEST_P(HardwareClock, IsSetAfterTheStepInItsOwnTime) {
+    const HardwareClockCase& k = GetParam();
+    Scratch dir, device;
+    const std::string before = state_bytes(static_cast<std::int32_t>(k.last_update), 0.25f);
+    dir.write("duvavud.dat", before);
+    device.write("rtc", "");
+    if (k.adjtime != nullptr) device.write("adjtime", k.adjtime);
+    Invocation how = in_zone(at(k.faketime, k.dry_run ? std::vector<std::string>{"--dry-run", "10"}
+                                                      : std::vector<std::string>{"10"}),
+                             k.tz);
+    how.claim_clock_right = k.dry_run;
+    how.rtc = (device.path() / "rtc").string();
+    how.adjtime = (device.path() / "adjtime").string();
+    how.traced = "clock_adjtime,ioctl";
+    if (k.answer_ioctl) how.strace_options = {"-e", "inject=ioctl:retval=0"};
+
+    const Outcome o = run_tool(dir.path(), how);
+
+    EXPECT_EQ(o.status, k.status);
+    EXPECT_EQ(o.err, k.err);
+    EXPECT_EQ(steps(o), k.dry_run ? 0 : 1) << o.trace;
+    EXPECT_EQ(dir.read("duvavud.dat") == before, k.dry_run) << "saved only by a real run";
+    const bool set = o.trace.find(", RTC_SET_TIME, {tm_sec=") != std::string::npos;
+    EXPECT_EQ(set, !k.dry_run) << o.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HardwareClock, ::testing::ValuesIn(hardware_clock_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tickwise::testing

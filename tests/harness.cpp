@@ -99,6 +99,8 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     argv.insert(argv.end(), {"-E", "TZ=" + how.tz, "-E", "LC_ALL=es_ES.UTF-8"});
     argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
     if (how.claim_clock_right) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_CAPS=sys_time"});
+    if (!how.rtc.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC=" + how.rtc});
+    if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
     if (!how.faketime.empty()) {
         argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
     } else {

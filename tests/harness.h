@@ -27,6 +27,8 @@ struct Invocation {
     bool ntp_synchronised = false;   // what the NTP status query answers
     bool stdout_full = false;        // standard output is /dev/full
     bool claim_clock_right = false;  // the capability query answers that CAP_SYS_TIME is held
+    std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock
+    std::string adjtime;             // a file read as /etc/adjtime; none: the host's
     std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };

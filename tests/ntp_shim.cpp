@@ -1,7 +1,8 @@
 // Preloaded into every run under test: answers the read-only NTP status query
 // as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
 // clock does; hides the host's hardware clocks (/dev/rtc*), so that a run
-// never reaches one and does the same on hosts with and without; and, when
+// never reaches one and does the same on hosts with and without, or puts a
+// file of the test's in their place; and, when
 // TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
 // run held CAP_SYS_TIME (it does not: only the dry run asks).
 
@@ -25,10 +26,19 @@ int answer(timex* tx) {
 
 using OpenFunction = int (*)(const char*, int, ...);
 
+// The host's hardware clocks are never reached: /dev/rtc* is missing, or,
+// when TICKWISE_TEST_RTC names a file, that file stands for /dev/rtc. And
+// TICKWISE_TEST_ADJTIME, when set, names the file read as /etc/adjtime.
 int open_unless_rtc(const char* symbol, const char* path, int flags, va_list args) {
     if (std::strncmp(path, "/dev/rtc", 8) == 0) {
-        errno = ENOENT;
-        return -1;
+        const char* stand_in = std::getenv("TICKWISE_TEST_RTC");
+        if (stand_in == nullptr || std::strcmp(path, "/dev/rtc") != 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        path = stand_in;
+    } else if (std::strcmp(path, "/etc/adjtime") == 0 && std::getenv("TICKWISE_TEST_ADJTIME") != nullptr) {
+        path = std::getenv("TICKWISE_TEST_ADJTIME");
     }
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
     const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
