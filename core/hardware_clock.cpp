@@ -2,6 +2,7 @@
 
 #include "core/hardware_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -54,7 +55,7 @@ WritePlan plan_write(std::int64_t now_seconds, long now_nanoseconds, std::int64_
 }
 
 std::int64_t set_delay(std::string_view name) {
-    const std::string_view driver = name.substr(0, name.find(' '));
+    const std::string_view driver{name.data(), std::min(name.size(), name.find(' '))};
     return driver.empty() || driver == "rtc_cmos" ? CMOS_SET_DELAY : DEFAULT_SET_DELAY;
 }
 

@@ -68,9 +68,10 @@ int rtc_keeps_local_time(bool& local) {
     std::string_view rest{text, n};
     for (int line = 0; line < 2; ++line) {
         const std::size_t end = rest.find('\n');
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
-    local = rest.substr(0, rest.find('\n')) == "LOCAL";
+    // substr would bring the C++ runtime's exceptions along.
+    local = rest.starts_with("LOCAL") && (rest.size() == 5 || rest[5] == '\n');
     return 0;
 }
 
