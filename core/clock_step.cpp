@@ -1,23 +1,39 @@
-#include "core/clock_step.h"
+// The clock step and the calendar arithmetic behind its report lines.
 
-#include <cerrno>
-#include <cmath>
+#include "core/clock_step.h"
 
 namespace tickwise {
 
+using namespace std::chrono;
+
 namespace {
 
-void print_clock(Report& report, MessageKey key, const DATETIME& dt) {
-    report.print(key, {double(dt.hours), double(dt.minutes), double(dt.seconds),
-                       double(dt.hundredths)});
-}
+ClockFields fields(const DATETIME& dt) { return {dt.hours, dt.minutes, dt.seconds, dt.hundredths}; }
 
 }  // namespace
 
-bool step_fits(std::int64_t from, float total) {
-    // Exact in double: both terms are integers well below 2^53 when they fit.
-    const double to = double(from) + std::floor(double{total});
-    return to >= 0.0 && to <= double(LAST_RECORDABLE);
+sys_seconds moment_of(const DATETIME& dt) {
+    const sys_days date{year{dt.year} / dt.month / dt.day};
+    return date + hours{dt.hours} + minutes{dt.minutes} + seconds{dt.seconds} -
+           seconds{dt.utc_offset};
+}
+
+DATETIME datetime_at(sys_seconds moment, int utc_offset, int hundredths) {
+    const local_seconds local{moment.time_since_epoch() + seconds{utc_offset}};
+    const local_days date = floor<days>(local);
+    const year_month_day ymd{date};
+    const hh_mm_ss time{local - date};
+    DATETIME dt;
+    dt.hours = static_cast<int>(time.hours().count());
+    dt.minutes = static_cast<int>(time.minutes().count());
+    dt.seconds = static_cast<int>(time.seconds().count());
+    dt.hundredths = hundredths;
+    dt.day = static_cast<int>(unsigned{ymd.day()});
+    dt.month = static_cast<int>(unsigned{ymd.month()});
+    dt.year = int{ymd.year()};
+    dt.utc_offset = utc_offset;
+    dt.weekday = static_cast<int>(weekday{date}.c_encoding());
+    return dt;
 }
 
 DATETIME advance(const DATETIME& read, std::int64_t seconds) {
@@ -25,17 +41,12 @@ DATETIME advance(const DATETIME& read, std::int64_t seconds) {
                        read.hundredths);
 }
 
-StepResult step_clock(float total, Report& report, StepAction action) {
+StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds) {
     DATETIME dt;
-    if (int error = DosGetDateTime(dt); error != 0) return {StepFailure::Read, error};
-    const std::int64_t from = moment_of(dt).time_since_epoch().count();
-    if (!step_fits(from, total)) return {StepFailure::Range, EOVERFLOW};
-    print_clock(report, MSG_BEFORE, dt);
-    // The clock takes the whole seconds; the fraction was kept as the carry.
-    dt = advance(dt, static_cast<std::int64_t>(std::floor(total)));
-    if (action == StepAction::Set)
-        if (int error = DosSetDateTime(dt); error != 0) return {StepFailure::Set, error};
-    print_clock(report, MSG_AFTER, dt);
+    if (int error = effects.read_clock(dt); error != 0) return {StepFailure::Read, error};
+    report.clock_before(fields(dt));
+    if (int error = effects.step_clock(seconds); error != 0) return {StepFailure::Set, error};
+    report.clock_after(fields(advance(dt, seconds)));
     return {};
 }
 

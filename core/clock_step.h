@@ -1,34 +1,36 @@
 #pragma once
 
+// The clock step: the calendar arithmetic of the local date and time record,
+// and the step itself with its two report lines.
+
+#include <chrono>
 #include <cstdint>
 
+#include "core/effects.h"
 #include "platform/datetime.h"
 #include "report/report.h"
 
 namespace tickwise {
 
-// The last moment a 32-bit calendar time can record, in seconds since 1970.
-inline constexpr std::int64_t LAST_RECORDABLE = INT32_MAX;
+// The moment a record names: its local fields less its UTC offset.
+std::chrono::sys_seconds moment_of(const DATETIME& dt);
 
-// Whether a clock at `from` (seconds since 1970) stepped forward by the whole
-// seconds of `total` stays within 0 .. LAST_RECORDABLE.
-bool step_fits(std::int64_t from, float total);
+// The record of a moment shown at the given UTC offset (seconds east).
+DATETIME datetime_at(std::chrono::sys_seconds moment, int utc_offset, int hundredths);
 
 // The record `seconds` later, date and weekday following; hundredths and
 // UTC offset as they were.
 DATETIME advance(const DATETIME& read, std::int64_t seconds);
 
-enum class StepFailure { None, Read, Range, Set };
+enum class StepFailure { None, Read, Set };
 
 struct StepResult {
     StepFailure failure = StepFailure::None;
-    int error = 0;  // errno; EOVERFLOW for Range
+    int error = 0;  // errno
 };
 
-enum class StepAction { Set, Plan };  // Plan: work out and print the step, set nothing
-
-// Steps the clock forward by the whole seconds of a due total, printing it
-// before and, when set or planned, after.
-StepResult step_clock(float total, Report& report, StepAction action);
+// Reads the clock, prints it, steps it forward by `seconds` and prints what
+// it was set to. Nothing after the first line is printed when the step fails.
+StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds);
 
 }  // namespace tickwise

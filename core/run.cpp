@@ -1,46 +1,24 @@
+// The run sequence. Only this file decides what a failure means, and only
+// run() writes: the report first, then the diagnostics.
+
 #include "core/run.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/clock_step.h"
 #include "core/correction.h"
-#include "core/state_file.h"
-#include "report/report.h"
+#include "core/hardware_clock.h"
 
 namespace tickwise {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-
-// One line on standard error: "program: what: why".
-void diagnose(const MessageCatalog& catalog, std::string_view what, std::string_view why) {
-    char line[512];
-    std::size_t n = 0;
-    for (std::string_view part : {catalog.program, std::string_view{": "}, what,
-                                  std::string_view{": "}, why}) {
-        const std::size_t m = std::min(part.size(), sizeof line - 1 - n);
-        std::memcpy(line + n, part.data(), m);
-        n += m;
-    }
-    line[n++] = '\n';
-    [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, n);
-}
-
-int fail(const MessageCatalog& catalog, std::string_view what, int error) {
-    diagnose(catalog, what, std::strerror(error));
-    return EXIT_FAILED;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -48,84 +26,79 @@ bool is_blank(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// What a run knows besides its state: fixed before the state is read.
-struct RunContext {
-    const MessageCatalog& catalog;
-    int dir_fd;
-    bool dry_run;           // report as usual, change nothing
-    std::int64_t wide_now;  // the system's time, whole
-    std::int32_t now;       // its low 32 bits, two's complement
-};
+constexpr int LOCK_WAIT_TRIES = 100;
+constexpr long LOCK_WAIT_STEP_NS = 100'000'000;  // 100 tries of 0.1 s: 10 s
 
-int record(const RunContext& run) {
-    if (run.dry_run) {
-        diagnose(run.catalog, "dry run", "would record a new baseline in duvavud.dat");
-        return EXIT_OK;
-    }
-    const SaveResult saved = save_state(run.dir_fd, {run.now, 0.0f});
-    return saved.error == 0 ? EXIT_OK : fail(run.catalog, "cannot record duvavud.dat", saved.error);
+std::int32_t low_32_bits(std::int64_t time) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
 }
 
-// The correcting run, from the loaded state to the clock step.
-int correct(const RunContext& run, Report& report, const char* rate_arg, const StateRecord& state) {
-    const MessageCatalog& catalog = run.catalog;
-    const Correction c = compute_correction(parse_rate(rate_arg), run.now, state);
-
-    report.print(MSG_HEADING_1);
-    report.print(MSG_HEADING_2);
-    report.print(MSG_LAST_UPDATE, {double(state.last_update)});
-    report.print(MSG_NOW_STAMP, {double(run.now)});
-    report.print(MSG_DIFFERENCE, {c.elapsed});
-    report.print(MSG_DELAY_LINE, {c.accrued});
-    report.print(MSG_DELAY, {c.accrued});
-    report.print(MSG_DELAYED, {c.carried_in});
-    report.print(MSG_ACCUMULATED, {c.total});
-    if (!c.due) {
-        if (run.dry_run) diagnose(catalog, "dry run", "nothing is due: would change nothing");
-        return EXIT_OK;
-    }
-
-    // Refused before anything is recorded, so the delay stays owed.
-    if (!step_fits(run.wide_now, c.total))
-        return fail(catalog, "cannot step the clock", EOVERFLOW);
-    if (clock_synchronised())
-        diagnose(catalog, "warning", "an NTP service also keeps this clock: two correctors will fight");
-
-    if (!run.dry_run) {
-        const SaveResult saved = save_state(run.dir_fd, {run.now, c.carry_out});
-        if (saved.error != 0) {
-            if (saved.replaced) save_state(run.dir_fd, state);
-            return fail(catalog, "cannot save duvavud.dat", saved.error);
+// The clock did not take the step: the old record goes back, when the new
+// one took its place, so the delay stays owed.
+int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int error,
+         const StateRecord* old_state) {
+    if (old_state != nullptr) {
+        const SaveResult restored = effects.save_state(*old_state);
+        if (restored.error != 0) {
+            diagnostics.line({what, ": ", std::strerror(error), " (and cannot put the old record back: ",
+                              std::strerror(restored.error),
+                              "; duvavud.dat holds the new one, so this correction is lost)"});
+            return EXIT_FAILED;
         }
     }
-    report.print(MSG_BREAK);
+    diagnostics.error(what, error);
+    return EXIT_FAILED;
+}
 
-    const StepResult step = step_clock(c.total, report, run.dry_run ? StepAction::Plan : StepAction::Set);
-    if (step.failure == StepFailure::None) {
-        if (run.dry_run) {
-            char why[80];
-            const int n = std::snprintf(why, sizeof why, "would save duvavud.dat and step the clock by %.0f s",
-                                        std::floor(double{c.total}));
-            diagnose(catalog, "dry run", {why, n > 0 ? std::size_t(n) : 0});
-        }
-        return EXIT_OK;
+// Another run, or anyone who can read the directory, may hold the lock: wait
+// for it a while, never for ever.
+int lock_directory(int dir_fd) {
+    // Counted, not timed: a faked clock may stand still.
+    for (int tries = 0; tries < LOCK_WAIT_TRIES; ++tries) {
+        if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        timespec pause{0, LOCK_WAIT_STEP_NS};
+        nanosleep(&pause, nullptr);
     }
-    const std::string_view what =
-        step.failure == StepFailure::Read ? "cannot read the clock"
-        : step.failure == StepFailure::Range ? "cannot step the clock" : "cannot set the clock";
-    const int error = step.error;
-    if (run.dry_run) return fail(catalog, what, error);
+    return EWOULDBLOCK;
+}
 
-    // The clock did not move: put the old record back so the delay stays owed.
-    const SaveResult restored = save_state(run.dir_fd, state);
-    if (restored.error != 0) {
-        char why[256];
-        const int n = std::snprintf(why, sizeof why, "%s (and cannot restore duvavud.dat: %s)",
-                                    std::strerror(error), std::strerror(restored.error));
-        diagnose(catalog, what, {why, n > 0 ? std::size_t(n) : 0});
+// From the lock to the end of the run, in the directory dir_fd.
+int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
+    struct stat dir;
+    if (fstat(dir_fd, &dir) == 0 && dir.st_nlink == 0) {
+        diagnostics.error("cannot use the current directory, which was removed", ENOENT);
         return EXIT_FAILED;
     }
-    return fail(catalog, what, error);
+    if (const int error = effects.remove_leftover(); error != 0) {
+        diagnostics.error("cannot remove duvavud.dat.new, left by an earlier run", error);
+        return EXIT_FAILED;
+    }
+    const std::int64_t now = present_time();
+
+    // Without a rate the state is not read: the run records, as asked.
+    LoadResult loaded;
+    loaded.status = LoadStatus::Missing;
+    if (rate_arg != nullptr) loaded = load_state(dir_fd);
+    if (loaded.status == LoadStatus::Ok && carry_damage(loaded.state.carry) != nullptr) {
+        loaded.status = LoadStatus::Damaged;
+        loaded.reason = carry_damage(loaded.state.carry);
+    }
+    switch (loaded.status) {
+    case LoadStatus::Ok: return correct(parse_rate(rate_arg), now, loaded.state, effects, report, diagnostics);
+    case LoadStatus::Failed: diagnostics.error("cannot read duvavud.dat", loaded.error); return EXIT_FAILED;
+    case LoadStatus::Refused:
+        diagnostics.line({"will not read duvavud.dat: ", loaded.reason});
+        return EXIT_FAILED;
+    case LoadStatus::Damaged:
+        diagnostics.line({"recording a new baseline over a damaged duvavud.dat: ", loaded.reason});
+        break;
+    case LoadStatus::Missing: break;
+    }
+    const SaveResult saved = effects.save_state({low_32_bits(now), 0.0f});
+    if (saved.error == 0) return EXIT_OK;
+    diagnostics.error("cannot record duvavud.dat", saved.error);
+    return EXIT_FAILED;
 }
 
 }  // namespace
@@ -141,55 +114,92 @@ std::int32_t parse_rate(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effects& effects,
+            Report& report, Diagnostics& diagnostics) {
+    const std::int32_t now32 = low_32_bits(now);
+    const Correction c = compute_correction(rate, now32, state);
+    report.measurement({full_last_update(now, state.last_update), now, c.elapsed, c.accrued, c.carried_in});
+    report.total(c.total);
+    if (!c.due) return EXIT_OK;
+
+    // Refused before anything is recorded, so the delay stays owed.
+    if (c.total >= MAX_STEP) {
+        diagnostics.error("cannot step the clock", EOVERFLOW);
+        return EXIT_FAILED;
+    }
+    if (effects.clock_synchronised())
+        diagnostics.line({"warning: an NTP service also keeps this clock: two correctors will fight"});
+
+    // Saved before the step: a run that dies in between loses the step, never repeats it.
+    const SaveResult saved = effects.save_state({now32, c.carry_out});
+    if (saved.error != 0)
+        return undo(effects, diagnostics, "cannot save duvavud.dat", saved.error, saved.replaced ? &state : nullptr);
+    report.line_break();
+
+    const StepResult step = step_clock(effects, report, c.step);
+    if (step.failure != StepFailure::None)
+        return undo(effects, diagnostics, step.failure == StepFailure::Read ? "cannot read the clock" : "cannot set the clock",
+                    step.error, &state);
+
+    // The kernel sets its clock from the hardware clock at boot. A failure
+    // here keeps the step and the record, which are right.
+    const HardwareClockResult hw = effects.set_hardware_clock(c.step);
+    if (hw.status != HardwareClockStatus::Failed) return EXIT_OK;
+    const std::string_view device = hw.device != nullptr ? hw.device : "";
+    const char* why = std::strerror(hw.error);
+    const char* const lost = " (the correction will not survive a power-off)";
+    switch (hw.failed) {
+    case HardwareClockStep::Open: diagnostics.line({"cannot open the hardware clock ", device, ": ", why, lost}); break;
+    case HardwareClockStep::Adjtime: diagnostics.line({"cannot read /etc/adjtime: ", why, lost}); break;
+    case HardwareClockStep::Clock: diagnostics.line({"cannot read the clock for the hardware clock: ", why, lost}); break;
+    case HardwareClockStep::Set:
+    case HardwareClockStep::None: diagnostics.line({"cannot set the hardware clock ", device, ": ", why, lost}); break;
+    }
+    return EXIT_FAILED;
+}
+
 int run(int argc, char** argv, const MessageCatalog& catalog) {
+    Report report(catalog, STDOUT_FILENO);
+    Diagnostics diagnostics(catalog.program);
+    int status = EXIT_OK;
+
     // Options are recognised only as the whole first argument; anything else
     // is read as the rate.
     const std::string_view first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "--version") {
-        Report out(catalog, STDOUT_FILENO);
-        if (first == "--help") {
-            out.put(catalog.usage);
-        } else {
-            out.put(catalog.program);
-            out.put(" " TICKWISE_VERSION "\n");
-        }
-        const int error = out.flush();
-        return error == 0 ? EXIT_OK : fail(catalog, "cannot write", error);
-    }
     const bool dry_run = first == "--dry-run";
     if (dry_run) {
         --argc;
         ++argv;
     }
-
-    // Runs in one directory take turns: the lock is held until exit.
-    const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return fail(catalog, "cannot open the current directory", errno);
-    if (flock(dir_fd, LOCK_EX) != 0) return fail(catalog, "cannot lock the current directory", errno);
-
-    const std::int64_t wide_now = std::time(nullptr);
-    const RunContext run{catalog, dir_fd, dry_run, wide_now,
-                         static_cast<std::int32_t>(static_cast<std::uint32_t>(wide_now))};
-
-    const int state_fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC);
-    RunMode mode = state_fd >= 0 && argc > 1 ? RunMode::Correct : RunMode::Record;
-    LoadResult loaded;
-    if (mode == RunMode::Correct) {
-        loaded = load_state(state_fd);
-        if (loaded.status == LoadStatus::Failed) return fail(catalog, "cannot read duvavud.dat", loaded.error);
-        if (loaded.status == LoadStatus::Damaged) {
-            diagnose(catalog, "recording a new baseline over a damaged duvavud.dat", loaded.damage);
-            mode = RunMode::Record;
-        }
-    } else if (state_fd >= 0) {
-        close(state_fd);
+    const char* rate_arg = argc > 1 ? argv[1] : nullptr;
+    if (first == "--help") {
+        report.put(catalog.usage);
+    } else if (first == "--version") {
+        report.put(catalog.program);
+        report.put(" " TICKWISE_VERSION "\n");
+    } else if (const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd < 0) {
+        diagnostics.error("cannot open the current directory", errno);
+        status = EXIT_FAILED;
+    } else if (const int error = lock_directory(dir_fd); error == EWOULDBLOCK) {
+        // Runs in one directory take turns: the lock is held until exit.
+        diagnostics.line({"cannot lock the current directory: another process has held its lock for 10 s"});
+        status = EXIT_FAILED;
+    } else if (error != 0) {
+        diagnostics.error("cannot lock the current directory", error);
+        status = EXIT_FAILED;
+    } else {
+        SystemEffects system(dir_fd);
+        DryRunEffects dry(dir_fd, diagnostics);
+        Effects& effects = dry_run ? static_cast<Effects&>(dry) : system;
+        status = run_in(dir_fd, rate_arg, effects, report, diagnostics);
+        effects.finish(status);
     }
-    if (mode == RunMode::Record) return record(run);
 
-    Report report(catalog, STDOUT_FILENO);
-    int status = correct(run, report, argv[1], loaded.state);
-    if (int error = report.flush(); error != 0 && status == EXIT_OK)
-        status = fail(catalog, "cannot write the report", error);
+    if (const int error = report.flush(); error != 0 && status == EXIT_OK) {
+        diagnostics.error("cannot write the report", error);
+        status = EXIT_FAILED;
+    }
+    diagnostics.flush(STDERR_FILENO);
     return status;
 }
 

@@ -1,22 +1,19 @@
+// The state file: its 8-byte format, and reading and replacing it.
+
 #include "core/state_file.h"
 
 #include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "report/report.h"
+#include "platform/io.h"
 
 namespace tickwise {
 
 namespace {
-
-// The new record is written here and renamed over the state file. One run at
-// a time holds the directory lock, so a file found under this name was left
-// by a run that died and is removed.
-constexpr char NEW_STATE_FILE[] = "duvavud.dat.new";
 
 void put_le32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -28,12 +25,31 @@ std::uint32_t get_le32(const unsigned char* in) {
     return v;
 }
 
-int create_new_file(int dir_fd) {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(dir_fd, NEW_STATE_FILE, flags, 0666);
-    if (fd < 0 && errno == EEXIST && unlinkat(dir_fd, NEW_STATE_FILE, 0) == 0)
-        fd = openat(dir_fd, NEW_STATE_FILE, flags, 0666);
-    return fd;
+LoadResult failed(int error) {
+    LoadResult r;
+    r.status = LoadStatus::Failed;
+    r.error = error;
+    return r;
+}
+
+LoadResult refused(const char* reason) {
+    LoadResult r;
+    r.status = LoadStatus::Refused;
+    r.reason = reason;
+    return r;
+}
+
+// Reads up to size bytes. Returns the count read, or -1 with errno set.
+ssize_t read_up_to(int fd, unsigned char* out, std::size_t size) {
+    std::size_t have = 0;
+    while (have < size) {
+        const ssize_t r = read(fd, out + have, size - have);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        have += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(have);
 }
 
 }  // namespace
@@ -50,42 +66,52 @@ StateRecord decode_state(const StateBytes& bytes) {
             std::bit_cast<float>(get_le32(bytes.data() + 4))};
 }
 
-LoadResult load_state(int fd) {
-    StateBytes bytes;
-    std::size_t have = 0;
+LoadResult load_state(int dir_fd) {
+    const int fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) return {LoadStatus::Missing, {}, nullptr, 0};
+    if (fd < 0 && errno == ELOOP) return refused("it is a symbolic link, which is never followed");
+    if (fd < 0) return failed(errno);
+    struct stat st;
     LoadResult result;
-    while (have < bytes.size()) {
-        ssize_t r = read(fd, bytes.data() + have, bytes.size() - have);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            result.error = errno;
-            close(fd);
-            return result;
-        }
-        if (r == 0) break;
-        have += static_cast<std::size_t>(r);
+    StateBytes bytes;
+    ssize_t have = -1;
+    if (fstat(fd, &st) != 0) {
+        result = failed(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        result = refused("it is not a regular file");
+    } else if (st.st_nlink > 1) {
+        // A save replaces this name only: the other names would keep the old
+        // record, and a run there would apply the same correction again.
+        result = refused("it has other hard links, and a save would split them");
+    } else if (have = read_up_to(fd, bytes.data(), bytes.size()); have < 0) {
+        result = failed(errno);
+    } else if (static_cast<std::size_t>(have) < bytes.size()) {
+        result.status = LoadStatus::Damaged;
+        result.reason = "shorter than 8 bytes";
+    } else {
+        result.status = LoadStatus::Ok;
+        result.state = decode_state(bytes);
     }
     close(fd);
-    if (have < bytes.size()) {
-        result.status = LoadStatus::Damaged;
-        result.damage = "shorter than 8 bytes";
-        return result;
-    }
-    result.state = decode_state(bytes);
-    if (std::isinf(result.state.carry)) {
-        result.status = LoadStatus::Damaged;
-        result.damage = "the carried delay is infinite";
-        return result;
-    }
-    result.status = LoadStatus::Ok;
     return result;
 }
 
 SaveResult save_state(int dir_fd, const StateRecord& record) {
     const StateBytes bytes = encode_state(record);
-    int fd = create_new_file(dir_fd);
+    // One run at a time holds the directory lock, and it removed any leftover.
+    const int fd = openat(dir_fd, NEW_STATE_FILE, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return {errno, false};
-    int error = write_all(fd, bytes.data(), bytes.size());
+    int error = 0;
+    struct stat old;
+    if (fstatat(dir_fd, STATE_FILE, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        // The owner first: a change of owner may clear mode bits. Not every
+        // run may give a file away, and that is no failure.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            [[maybe_unused]] const int group_only = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        if (fchmod(fd, old.st_mode & 0777) != 0) error = errno;
+    }
+    if (error == 0) error = write_all(fd, bytes.data(), bytes.size());
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && renameat(dir_fd, NEW_STATE_FILE, dir_fd, STATE_FILE) != 0) error = errno;
@@ -95,6 +121,10 @@ SaveResult save_state(int dir_fd, const StateRecord& record) {
     }
     if (fsync(dir_fd) != 0) return {errno, true};
     return {0, true};
+}
+
+int remove_leftover(int dir_fd) {
+    return unlinkat(dir_fd, NEW_STATE_FILE, 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 }  // namespace tickwise

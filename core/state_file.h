@@ -1,5 +1,7 @@
 #pragma once
 
+// The state file duvavud.dat: its 8-byte format, and reading and replacing it.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,25 +22,38 @@ using StateBytes = std::array<unsigned char, STATE_SIZE>;
 StateBytes encode_state(const StateRecord& record);
 StateRecord decode_state(const StateBytes& bytes);
 
-enum class LoadStatus { Ok, Damaged, Failed };
+// The name a save writes the new record under before renaming it over the
+// state file.
+inline constexpr char NEW_STATE_FILE[] = "duvavud.dat.new";
+
+// Missing: no state file (ENOENT), a first run. Damaged: shorter than 8
+// bytes. Refused: not a plain file of its own (a link, FIFO or device),
+// which is never read. Failed: it exists but cannot be opened or read.
+enum class LoadStatus { Ok, Missing, Damaged, Refused, Failed };
 
 struct LoadResult {
     LoadStatus status = LoadStatus::Failed;
     StateRecord state;
-    const char* damage = nullptr;  // why the file is unusable, when Damaged
+    const char* reason = nullptr;  // why, when Damaged or Refused
     int error = 0;                 // errno, when Failed
 };
 
-// Reads the first 8 bytes of an open state file and closes it.
-LoadResult load_state(int fd);
+// Reads the first 8 bytes of the state file in dir_fd, never blocking and
+// never following a link.
+LoadResult load_state(int dir_fd);
 
 struct SaveResult {
     int error = 0;          // errno of the step that failed, 0 when saved
     bool replaced = false;  // the new file took the old one's place
 };
 
-// Replaces the state file in dir_fd whole: a new file, flushed, renamed over
-// the old one, then the directory flushed.
+// Replaces the state file in dir_fd whole: a new file with the old one's
+// mode (and owner, where allowed), flushed, renamed over the old one, then
+// the directory flushed.
 SaveResult save_state(int dir_fd, const StateRecord& record);
+
+// Removes a new state file left by a run that died mid-save. Returns 0 (also
+// when there is none) or an errno value.
+int remove_leftover(int dir_fd);
 
 }  // namespace tickwise

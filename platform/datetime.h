@@ -1,11 +1,13 @@
 #pragma once
 
-#include <chrono>
+// The system's date and time services: the present, the local date and time
+// as one record, and the step of the system clock.
+
 #include <cstdint>
 
 namespace tickwise {
 
-// The local date and time, read and set as one record.
+// The local date and time, read as one record.
 struct DATETIME {
     int hours = 0;
     int minutes = 0;
@@ -18,17 +20,18 @@ struct DATETIME {
     int weekday = 4;     // 0 is Sunday
 };
 
-// The moment a record names: its local fields less its UTC offset.
-std::chrono::sys_seconds moment_of(const DATETIME& dt);
-
-// The record of a moment shown at the given UTC offset (seconds east).
-DATETIME datetime_at(std::chrono::sys_seconds moment, int utc_offset, int hundredths);
+// The present calendar time, in seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t present_time();
 
 // Reads the clock in local time. Returns 0 or an errno value.
 int DosGetDateTime(DATETIME& dt);
 
-// Sets the clock to the moment the record names. Returns 0 or an errno value.
-int DosSetDateTime(const DATETIME& dt);
+// Steps the system clock forward by whole seconds from wherever it is, so no
+// part of its sub-second is lost. Returns 0 or an errno value.
+int step_system_clock(std::int64_t seconds);
+
+// Whether this process holds the right to set the clock (CAP_SYS_TIME).
+bool may_set_clock();
 
 // Whether the kernel reports the clock as kept synchronised (by an NTP service).
 bool clock_synchronised();

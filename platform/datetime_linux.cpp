@@ -1,59 +1,57 @@
+// The date and time services over Linux's clock calls and the C library's
+// local time.
+
 #include "platform/datetime.h"
 
 #include <cerrno>
 #include <ctime>
+#include <linux/capability.h>
 #include <sys/timex.h>
+#include <unistd.h>
+
+// The C library has the call but no header for it.
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 
 namespace tickwise {
-
-using namespace std::chrono;
 
 namespace {
 constexpr long NANOS_PER_HUNDREDTH = 10'000'000;
 }
 
-sys_seconds moment_of(const DATETIME& dt) {
-    const sys_days date{year{dt.year} / dt.month / dt.day};
-    return date + hours{dt.hours} + minutes{dt.minutes} + seconds{dt.seconds} -
-           seconds{dt.utc_offset};
-}
-
-DATETIME datetime_at(sys_seconds moment, int utc_offset, int hundredths) {
-    const local_seconds local{moment.time_since_epoch() + seconds{utc_offset}};
-    const local_days date = floor<days>(local);
-    const year_month_day ymd{date};
-    const hh_mm_ss time{local - date};
-    DATETIME dt;
-    dt.hours = static_cast<int>(time.hours().count());
-    dt.minutes = static_cast<int>(time.minutes().count());
-    dt.seconds = static_cast<int>(time.seconds().count());
-    dt.hundredths = hundredths;
-    dt.day = static_cast<int>(unsigned{ymd.day()});
-    dt.month = static_cast<int>(unsigned{ymd.month()});
-    dt.year = int{ymd.year()};
-    dt.utc_offset = utc_offset;
-    dt.weekday = static_cast<int>(weekday{date}.c_encoding());
-    return dt;
-}
+std::int64_t present_time() { return std::time(nullptr); }
 
 int DosGetDateTime(DATETIME& dt) {
     timespec ts;
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
     tm local;
     if (localtime_r(&ts.tv_sec, &local) == nullptr) return errno;
-    // The fields are derived from the offset, not copied from localtime_r, so
-    // that moment_of gives back exactly the moment read whatever the zone's
-    // rules (zones counting leap seconds would otherwise differ).
-    dt = datetime_at(sys_seconds{seconds{ts.tv_sec}}, static_cast<int>(local.tm_gmtoff),
-                     static_cast<int>(ts.tv_nsec / NANOS_PER_HUNDREDTH));
+    dt.hours = local.tm_hour;
+    dt.minutes = local.tm_min;
+    dt.seconds = local.tm_sec;
+    dt.hundredths = static_cast<int>(ts.tv_nsec / NANOS_PER_HUNDREDTH);
+    dt.day = local.tm_mday;
+    dt.month = local.tm_mon + 1;
+    dt.year = local.tm_year + 1900;
+    dt.utc_offset = static_cast<int>(local.tm_gmtoff);
+    dt.weekday = local.tm_wday;
     return 0;
 }
 
-int DosSetDateTime(const DATETIME& dt) {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(moment_of(dt).time_since_epoch().count());
-    ts.tv_nsec = dt.hundredths * NANOS_PER_HUNDREDTH;
-    return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+int step_system_clock(std::int64_t seconds) {
+    // A relative step: the kernel adds the offset to the clock as it stands
+    // at the call, with nothing lost between reading and setting.
+    timex tx{};
+    tx.modes = ADJ_SETOFFSET | ADJ_NANO;
+    tx.time.tv_sec = static_cast<time_t>(seconds);
+    tx.time.tv_usec = 0;  // nanoseconds, with ADJ_NANO
+    return clock_adjtime(CLOCK_REALTIME, &tx) == -1 ? errno : 0;
+}
+
+bool may_set_clock() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (capget(&header, data) != 0) return false;
+    return (data[CAP_SYS_TIME / 32].effective & (1u << (CAP_SYS_TIME % 32))) != 0;
 }
 
 bool clock_synchronised() {

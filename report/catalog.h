@@ -1,5 +1,7 @@
 #pragma once
 
+// The message catalogue: one text per report key, chosen per edition at build time.
+
 #include <array>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// The English edition's texts.
+
 #include "report/catalog.h"
 
 namespace tickwise {

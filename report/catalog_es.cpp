@@ -1,3 +1,5 @@
+// The Spanish edition's texts, in code page 850.
+
 #include "report/catalog.h"
 
 namespace tickwise {

@@ -1,13 +1,15 @@
+// The report's lines and formats, and the diagnostics' lines.
+
 #include "report/report.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
+
+#include "platform/io.h"
 
 namespace tickwise {
 
@@ -17,21 +19,14 @@ constexpr std::uint64_t MILLION = 1000000;
 
 __extension__ typedef unsigned __int128 Uint128;
 
-}  // namespace
-
-int write_all(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t w = write(fd, p, size);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += w;
-        size -= static_cast<std::size_t>(w);
-    }
-    return 0;
+// Appends to a fixed buffer, dropping what does not fit.
+void append(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
+    const std::size_t n = std::min(s.size(), capacity - length);
+    std::memcpy(buffer + length, s.data(), n);
+    length += n;
 }
+
+}  // namespace
 
 std::size_t format_fixed6(float value, char* out) {
     char* p = out;
@@ -73,7 +68,7 @@ std::size_t format_fixed6(float value, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-std::size_t calendar_text(std::int32_t time, char* out) {
+std::size_t calendar_text(std::int64_t time, char* out) {
     if (time < 0) return 0;
     const std::time_t t = time;
     std::tm local;
@@ -81,31 +76,63 @@ std::size_t calendar_text(std::int32_t time, char* out) {
     return std::strftime(out, CALENDAR_MAX + 1, "%a %b %e %H:%M:%S %Y\n", &local);
 }
 
-void Report::print(MessageKey key, std::initializer_list<double> values) {
+// One value for a conversion: %f takes a float, %d an integer, %s a calendar time.
+struct Report::Value {
+    enum Kind { Fixed, Integer, Calendar } kind;
+    float fixed = 0.0f;
+    std::int64_t integer = 0;  // also the calendar time, seconds since 1970
+
+    static Value f(float v) { return {Fixed, v, 0}; }
+    static Value d(int v) { return {Integer, 0.0f, v}; }
+    static Value s(std::int64_t t) { return {Calendar, 0.0f, t}; }
+};
+
+void Report::message(MessageKey key, std::initializer_list<Value> values) {
     const std::string_view text = catalog_.texts[key];
     auto value = values.begin();
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '%') continue;
-        const char conversion = text[i + 1];
-        if (conversion != 'f' && conversion != 'd' && conversion != 's') continue;
+        if (text[i] != '%' || std::string_view("fds").find(text[i + 1]) == std::string_view::npos) continue;
         put({text.data() + start, i - start});
         start = i + 2;
-        const double v = value != values.end() ? *value++ : 0.0;
+        ++i;
+        if (value == values.end()) continue;
         char field[FIXED6_MAX + CALENDAR_MAX];
         std::size_t n = 0;
-        if (conversion == 'f') {
-            n = format_fixed6(static_cast<float>(v), field);
-        } else if (conversion == 'd') {
-            n = static_cast<std::size_t>(
-                std::to_chars(field, field + sizeof field, static_cast<long long>(v)).ptr - field);
-        } else {
-            n = calendar_text(static_cast<std::int32_t>(v), field);
+        switch (value->kind) {
+        case Value::Fixed: n = format_fixed6(value->fixed, field); break;
+        case Value::Integer:
+            n = static_cast<std::size_t>(std::to_chars(field, field + sizeof field, value->integer).ptr - field);
+            break;
+        case Value::Calendar: n = calendar_text(value->integer, field); break;
         }
         put({field, n});
-        ++i;
+        ++value;
     }
     put({text.data() + start, text.size() - start});
+}
+
+void Report::measurement(const Measurement& m) {
+    message(MSG_HEADING_1);
+    message(MSG_HEADING_2);
+    message(MSG_LAST_UPDATE, {Value::s(m.last_update)});
+    message(MSG_NOW_STAMP, {Value::s(m.now)});
+    message(MSG_DIFFERENCE, {Value::f(m.elapsed)});
+    message(MSG_DELAY_LINE, {Value::f(m.accrued)});
+    message(MSG_DELAY, {Value::f(m.accrued)});
+    message(MSG_DELAYED, {Value::f(m.carried_in)});
+}
+
+void Report::total(float total) { message(MSG_ACCUMULATED, {Value::f(total)}); }
+
+void Report::line_break() { message(MSG_BREAK); }
+
+void Report::clock_before(const ClockFields& c) {
+    message(MSG_BEFORE, {Value::d(c.hours), Value::d(c.minutes), Value::d(c.seconds), Value::d(c.hundredths)});
+}
+
+void Report::clock_after(const ClockFields& c) {
+    message(MSG_AFTER, {Value::d(c.hours), Value::d(c.minutes), Value::d(c.seconds), Value::d(c.hundredths)});
 }
 
 void Report::put(std::string_view s) {
@@ -114,10 +141,9 @@ void Report::put(std::string_view s) {
             if (error_ == 0) error_ = write_all(fd_, buffer_, length_);
             length_ = 0;
         }
-        const std::size_t n = std::min(s.size(), sizeof buffer_ - length_);
-        std::memcpy(buffer_ + length_, s.data(), n);
-        length_ += n;
-        s.remove_prefix(n);
+        const std::size_t before = length_;
+        append(buffer_, sizeof buffer_, length_, s);
+        s.remove_prefix(length_ - before);
     }
 }
 
@@ -125,6 +151,24 @@ int Report::flush() {
     if (error_ == 0) error_ = write_all(fd_, buffer_, length_);
     length_ = 0;
     return error_;
+}
+
+void Diagnostics::line(std::initializer_list<std::string_view> parts) {
+    // Room is kept for the line end, so a line cut short still ends.
+    const std::size_t capacity = sizeof buffer_ - 1;
+    if (length_ >= capacity) return;
+    append(buffer_, capacity, length_, program_);
+    append(buffer_, capacity, length_, ": ");
+    for (std::string_view part : parts) append(buffer_, capacity, length_, part);
+    buffer_[length_++] = '\n';
+}
+
+void Diagnostics::error(std::string_view what, int error) { line({what, ": ", std::strerror(error)}); }
+
+int Diagnostics::flush(int fd) {
+    const int error = write_all(fd, buffer_, length_);
+    length_ = 0;
+    return error;
 }
 
 }  // namespace tickwise

@@ -1,3 +1,5 @@
+// The correction arithmetic, bit for bit, and how a stored time and carry are read.
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -67,6 +69,37 @@ INSTANTIATE_TEST_SUITE_P(Table, ComputeCorrection, testing::Values(
     CorrectionCase{"rounded_once", 3, T, T - 5, 0.0f, 5.0f, 0.000173611115f, 0.000173611115f, false, 0.0f},
     CorrectionCase{"fraction_carried", 10, T, T - 95040, 0.5f, 95040.0f, 11.0f, 11.5f, true, 0.5f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct MomentCase {
+    std::int64_t now;
+    std::int32_t stored;
+    std::int64_t full;
+};
+
+class FullLastUpdate : public testing::TestWithParam<MomentCase> {};
+
+TEST_P(FullLastUpdate, IsTheNearestMomentWithTheStoredLow32Bits) {
+    EXPECT_EQ(full_last_update(GetParam().now, GetParam().stored), GetParam().full);
+}
+
+constexpr std::int64_t Y2040 = 2210227200;  // Sun Jan 15 08:00:00 2040 UTC
+
+INSTANTIATE_TEST_SUITE_P(Table, FullLastUpdate, testing::Values(
+    MomentCase{T, T - 129600, T - 129600},
+    MomentCase{Y2040 + 129600, static_cast<std::int32_t>(Y2040 - (std::int64_t{1} << 32)), Y2040},
+    MomentCase{(std::int64_t{1} << 31) + 10, INT32_MAX - 9, INT32_MAX - 9},          // across 2038-01-19
+    MomentCase{T, T + 5, T + 5},                                                     // a few seconds ahead
+    MomentCase{1798070400, 821692800, 821692800},                                    // 1996, read in 2026
+    MomentCase{T, -1, -1}),                                                          // 1969: a damaged record
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(CarryDamage, OnlyACarryThatCanNeverBeSteppedIsDamage) {
+    for (float carry : {0.0f, 0.999f, -1e30f, NaN, 2147483520.0f})
+        EXPECT_EQ(carry_damage(carry), nullptr) << carry;
+    for (float carry : {2147483648.0f, 1e30f, std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()})
+        EXPECT_NE(carry_damage(carry), nullptr) << carry;
+}
 
 }  // namespace
 }  // namespace tickwise

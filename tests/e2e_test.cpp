@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "harness.h"
+#include "report/catalog.h"
 
 namespace tickwise::testing {
 namespace {
@@ -20,7 +21,7 @@ struct Expected {
     std::string out;
     std::string err;                      // exact
     std::string state = SAME;             // bytes after the run, SAME or NONE
-    std::vector<std::pair<std::int64_t, long>> clock_set;  // seconds, nanoseconds
+    std::vector<std::pair<std::int64_t, long>> clock_set;  // steps: seconds, nanoseconds
 };
 
 struct E2ECase {
@@ -32,7 +33,7 @@ struct E2ECase {
 
 // Tue Jan 16 20:00:00 1996 UTC, the present time of the report's example.
 const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
-const std::int32_t LAST = static_cast<std::int32_t>(NOW - 129600);  // Mon Jan 15 08:00:00 1996
+const std::int32_t LAST = static_cast<std::int32_t>(utc(1996, 1, 15, 8, 0, 0));
 
 // The English report up to the summary row; the calendar texts bring their own line ends.
 std::string head_en(const std::string& last, const std::string& now, const std::string& difference,
@@ -46,40 +47,29 @@ std::string head_en(const std::string& last, const std::string& now, const std::
            "Delay " + delay + " Delayed " + delayed + " Accumulated " + total + " ";
 }
 
+const std::int64_t Y2040_LAST = utc(2040, 1, 15, 8, 0, 0);
+const std::int64_t Y2040_NOW = utc(2040, 1, 16, 20, 0, 0);
+
+std::int32_t low32(std::int64_t t) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(t)); }
+
 const std::string EXAMPLE_LAST = "Mon Jan 15 08:00:00 1996\n";
 const std::string EXAMPLE_NOW = "Tue Jan 16 20:00:00 1996\n";
 const std::string HEAD_EN =
     head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.000000", "0.250000", "15.250000");
-const std::string HEAD_ES =
-    "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"
-    " Adelanta el reloj los segundos que ha perdido\n\n"
-    "\xE9ltima Actualizaci\xA2n Mon Jan 15 08:00:00 1996\n\n"
-    "Ahora -------------- Tue Jan 16 20:00:00 1996\n\n"
-    "Diferencia --------- 129600.000000\n"
-    "Retraso ------------ 15.000000\n\n"
-    "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
+// The worked example's Spanish report up to the summary row.
+std::string head_es(const std::string& last, const std::string& now) {
+    return "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"
+           " Adelanta el reloj los segundos que ha perdido\n\n"
+           "\xE9ltima Actualizaci\xA2n " + last + "\n"
+           "Ahora -------------- " + now + "\n"
+           "Diferencia --------- 129600.000000\n"
+           "Retraso ------------ 15.000000\n\n"
+           "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
+}
+const std::string HEAD_ES = head_es(EXAMPLE_LAST, EXAMPLE_NOW);
 
-const std::string USAGE_EN =
-    "Usage: tickwise_en [--dry-run] [RATE]\n"
-    "       tickwise_en --help | --version\n"
-    "Steps a slow clock forward by the seconds it has lost. RATE is the whole\n"
-    "number of seconds the clock loses a day. The state is kept in duvavud.dat\n"
-    "in the current directory; without RATE, or without that file, the present\n"
-    "time is recorded as a new baseline.\n"
-    "  --dry-run  report as with RATE, but change nothing\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n";
-// Code page 850, like the report.
-const std::string USAGE_ES =
-    "Uso: tickwise_es [--dry-run] [RITMO]\n"
-    "     tickwise_es --help | --version\n"
-    "Adelanta un reloj lento los segundos que ha perdido. RITMO es el n\xA3mero\n"
-    "entero de segundos que el reloj atrasa cada d\xA1" "a. El estado se guarda en\n"
-    "duvavud.dat en el directorio actual; sin RITMO, o sin ese archivo, se\n"
-    "registra la hora actual como nueva referencia.\n"
-    "  --dry-run  informa como con RITMO, sin cambiar nada\n"
-    "  --help     muestra esta ayuda\n"
-    "  --version  muestra la versi\xA2n\n";
+const std::string USAGE_EN{CATALOG_EN.usage};
+const std::string USAGE_ES{CATALOG_ES.usage};
 
 Invocation at(std::string faketime, std::vector<std::string> args, std::string edition = "en") {
     Invocation how;
@@ -89,20 +79,12 @@ Invocation at(std::string faketime, std::vector<std::string> args, std::string e
     return how;
 }
 
-Invocation refused(Invocation how) {
-    how.answer_clock = false;
-    return how;
-}
-
-Invocation read_only(Invocation how) {
-    how.read_only_dir = true;
-    return how;
-}
-
-Invocation synchronised(Invocation how) {
-    how.ntp_synchronised = true;
-    return how;
-}
+Invocation refused(Invocation how) { return with(how, &Invocation::answer_clock, false); }
+Invocation read_only(Invocation how) { return with(how, &Invocation::read_only_dir); }
+Invocation synchronised(Invocation how) { return with(how, &Invocation::ntp_synchronised); }
+Invocation report_unwritable(Invocation how) { return with(how, &Invocation::stdout_full); }
+// A dry run that may think it holds the right to set the clock.
+Invocation as_if_privileged(Invocation how) { return with(how, &Invocation::claim_clock_right); }
 
 Invocation in_zone(Invocation how, std::string tz) {
     how.tz = std::move(tz);
@@ -144,17 +126,17 @@ std::vector<E2ECase> cases() {
 
         // Due runs: saved, then the clock stepped by the whole seconds.
         {"worked_example_english", at(T0, {"10"}), example,
-         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{15, 0}}}},
         {"worked_example_spanish", at(T0, {"10"}, "es"), example,
-         {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+         {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", "", after_example, {{15, 0}}}},
         {"longer_file_counts_eight_bytes_and_is_rewritten", at(T0, {"10"}), example + "more",
-         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{NOW + 15, 120000000}}}},
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{15, 0}}}},
         // 0.1 day at 10 s a day is one second; the step carries into the next day.
-        {"across_midnight", at("1996-01-16 23:59:59.00", {"10"}), state_bytes(int32_t(NOW + 3 * 3600 - 8640 + 3599), 0.0f),
+        {"across_midnight", at("1996-01-16 23:59:59.00", {"10"}), state_bytes(int32_t(utc(1996, 1, 16, 21, 35, 59)), 0.0f),
          {0,
           head_en("Tue Jan 16 21:35:59 1996\n", "Tue Jan 16 23:59:59 1996\n", "8640.000000", "1.000000",
                   "0.000000", "1.000000") + "\nBefore 23:59:59:0 Now 0:0:0:0 ",
-          "", state_bytes(int32_t(NOW + 4 * 3600 - 1), 0.0f), {{NOW + 4 * 3600, 0}}}},
+          "", state_bytes(int32_t(utc(1996, 1, 16, 23, 59, 59)), 0.0f), {{1, 0}}}},
         // A leap year at 10 s a day: 3660.5 s, of which 3660 reach the clock, across the new year.
         {"year_long_stretch", at("1996-12-31 23:30:00.50", {"10"}),
          state_bytes(int32_t(utc(1995, 12, 31, 23, 30, 0)), 0.5f),
@@ -162,7 +144,7 @@ std::vector<E2ECase> cases() {
           head_en("Sun Dec 31 23:30:00 1995\n", "Tue Dec 31 23:30:00 1996\n", "31622400.000000",
                   "3660.000000", "0.500000", "3660.500000") + "\nBefore 23:30:0:50 Now 0:31:0:50 ",
           "", state_bytes(int32_t(utc(1996, 12, 31, 23, 30, 0)), 0.5f),
-          {{utc(1997, 1, 1, 0, 31, 0), 500000000}}}},
+          {{3660, 0}}}},
         // The clock springs forward at 02:00 CET; the step is still exactly one second.
         {"across_daylight_saving_change", in_zone(at("2026-03-29 01:59:59", {"1"}), "Europe/Madrid"),
          state_bytes(int32_t(utc(2026, 3, 28, 0, 59, 59)), 0.0f),
@@ -175,15 +157,18 @@ std::vector<E2ECase> cases() {
           "Delay ----- 1.000000\n\n"
           "Delay 1.000000 Delayed 0.000000 Accumulated 1.000000 \n"
           "Before 1:59:59:0 Now 2:0:0:0 ",
-          "", state_bytes(int32_t(utc(2026, 3, 29, 0, 59, 59)), 0.0f), {{utc(2026, 3, 29, 1, 0, 0), 0}}}},
+          "", state_bytes(int32_t(utc(2026, 3, 29, 0, 59, 59)), 0.0f), {{1, 0}}}},
 
         // Failures: nothing recorded that did not happen, one line on standard error.
         {"refused_by_the_kernel_keeps_the_delay_owed", refused(at(T0, {"10"})), example,
          {1, HEAD_EN + "\nBefore 20:0:0:12 ", "tickwise_en: cannot set the clock: Operation not permitted\n",
-          SAME, {{NOW + 15, 120000000}}}},
+          SAME, {{-1, -1}}}},
         {"refused_spanish", refused(at(T0, {"10"}, "es")), example,
          {1, HEAD_ES + "\nAntes 20:0:0:12 ", "tickwise_es: cannot set the clock: Operation not permitted\n",
-          SAME, {{NOW + 15, 120000000}}}},
+          SAME, {{-1, -1}}}},
+        // The report is written last: the correction is done even when it cannot be.
+        {"report_unwritable_after_the_step", report_unwritable(at(T0, {"10"})), example,
+         {1, "", "tickwise_en: cannot write the report: No space left on device\n", after_example, {{15, 0}}}},
         {"unsaved_state_never_steps_the_clock", read_only(at(T0, {"10"})), example,
          {1, HEAD_EN, "tickwise_en: cannot save duvavud.dat: Permission denied\n", SAME, {}}},
         // Options, only as the whole first argument; none of them writes a file or sets the clock.
@@ -191,10 +176,10 @@ std::vector<E2ECase> cases() {
         {"help_spanish", at(T0, {"--help"}, "es"), example, {0, USAGE_ES, "", SAME, {}}},
         {"version", at(T0, {"--version"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
         {"version_spanish", at(T0, {"--version"}, "es"), NONE, {0, "tickwise_es " TICKWISE_VERSION "\n", "", NONE, {}}},
-        {"dry_run_due_prints_the_report_and_changes_nothing", at(T0, {"--dry-run", "10"}), example,
+        {"dry_run_due_prints_the_report_and_changes_nothing", as_if_privileged(at(T0, {"--dry-run", "10"})), example,
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
           "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
-        {"dry_run_spanish", at(T0, {"--dry-run", "10"}, "es"), example,
+        {"dry_run_spanish", as_if_privileged(at(T0, {"--dry-run", "10"}, "es")), example,
          {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
           "tickwise_es: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, {}}},
         {"dry_run_without_state_creates_none", at(T0, {"--dry-run", "10"}), NONE,
@@ -206,17 +191,33 @@ std::vector<E2ECase> cases() {
         {"ntp_synchronised_clock_warns_and_still_corrects", synchronised(at(T0, {"10"})), example,
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
           "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n",
-          after_example, {{NOW + 15, 120000000}}}},
+          after_example, {{15, 0}}}},
         {"ntp_synchronised_not_due_says_nothing", synchronised(at("1996-01-15 08:00:00", {"10"})), example,
          {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"), "", SAME, {}}},
 
-        // One day at 10 s a day, 5 s before the last moment a 32-bit time holds.
-        {"step_past_2038_refused_before_recording", at("2038-01-19 03:14:02", {"10"}),
-         state_bytes(INT32_MAX - 5 - 86400, 0.0f),
-         {1,
-          head_en("Mon Jan 18 03:14:02 2038\n", "Tue Jan 19 03:14:02 2038\n", "86400.000000", "10.000000",
-                  "0.000000", "10.000000"),
-          "tickwise_en: cannot step the clock: Value too large for defined data type\n", SAME, {}}},
+        // Past 2038 the file keeps its 32-bit field: the low bits of the time,
+        // read back as the moment nearest to the present.
+        {"worked_example_in_2040", at("2040-01-16 20:00:00.12", {"10"}), state_bytes(low32(Y2040_LAST), 0.25f),
+         {0, head_en("Sun Jan 15 08:00:00 2040\n", "Mon Jan 16 20:00:00 2040\n", "129600.000000", "15.000000",
+                     "0.250000", "15.250000") + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+          "", state_bytes(low32(Y2040_NOW), 0.25f), {{15, 0}}}},
+        {"worked_example_in_2040_spanish", at("2040-01-16 20:00:00.12", {"10"}, "es"), state_bytes(low32(Y2040_LAST), 0.25f),
+         {0, head_es("Sun Jan 15 08:00:00 2040\n", "Mon Jan 16 20:00:00 2040\n") + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
+          "", state_bytes(low32(Y2040_NOW), 0.25f), {{15, 0}}}},
+        {"stretch_across_2038_01_19", at("2038-01-19 15:00:00", {"10"}), state_bytes(low32(utc(2038, 1, 18, 15, 0, 0)), 0.0f),
+         {0, head_en("Mon Jan 18 15:00:00 2038\n", "Tue Jan 19 15:00:00 2038\n", "86400.000000", "10.000000",
+                     "0.000000", "10.000000") + "\nBefore 15:0:0:0 Now 15:0:10:0 ",
+          "", state_bytes(low32(utc(2038, 1, 19, 15, 0, 0)), 0.0f), {{10, 0}}}},
+        {"recording_in_2040", at("2040-01-16 20:00:00", {}), NONE, {0, "", "", state_bytes(low32(Y2040_NOW), 0.0f), {}}},
+        // 11300 days at 1 s a day: 3 h 8 min 20 s.
+        {"file_from_1996_read_in_2026", at("2026-12-23 08:00:00", {"1"}), example,
+         {0, head_en(EXAMPLE_LAST, "Wed Dec 23 08:00:00 2026\n", "976320000.000000", "11300.000000", "0.250000",
+                     "11300.250000") + "\nBefore 8:0:0:0 Now 11:8:20:0 ",
+          "", state_bytes(low32(utc(2026, 12, 23, 8, 0, 0)), 0.25f), {{11300, 0}}}},
+        // The clock was set back by hand after the last correction.
+        {"last_update_a_few_seconds_ahead", at(T0, {"10"}), state_bytes(int32_t(NOW + 5), 0.25f),
+         {0, head_en("Tue Jan 16 20:00:05 1996\n", EXAMPLE_NOW, "-5.000000", "-0.000579", "0.250000", "0.249421"),
+          "", SAME, {}}},
     };
 }
 
@@ -248,11 +249,86 @@ TEST_P(EndToEnd, Run) {
     for (std::size_t i = 0; i < o.clock_calls.size(); ++i) {
         EXPECT_EQ(o.clock_calls[i].seconds, k.expect.clock_set[i].first);
         EXPECT_EQ(o.clock_calls[i].nanoseconds, k.expect.clock_set[i].second);
-        EXPECT_EQ(o.clock_calls[i].result, k.how.answer_clock ? "0 (INJECTED)" : "-1 EPERM (Operation not permitted)");
+        EXPECT_EQ(o.clock_calls[i].result, k.how.answer_clock ? "0 (TIME_OK) (INJECTED)" : "-1 EPERM (Operation not permitted)");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The hardware clock, end to end: what a run would write and in which time,
+// and what it does when the write is refused. A file of the test's stands
+// for /dev/rtc, and another for /etc/adjtime; the host's are never reached.
+struct HardwareClockCase {
+    const char* name;
+    const char* tz;
+    const char* faketime;
+    std::int64_t last_update;  // 1.5 days before the present: a 15 s step at 10 s a day
+    const char* adjtime;       // nullptr: no /etc/adjtime
+    bool dry_run;
+    bool answer_ioctl;         // strace answers the RTC's ioctl; else a plain file refuses it
+    int status;
+    std::string err;
+};
+
+const char* const LOCAL = "0.0 0 0.0\n0\nLOCAL\n";
+
+std::vector<HardwareClockCase> hardware_clock_cases() {
+    const std::string steps_15 = "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n";
+    const std::int64_t day_and_a_half = 129600;
+    return {
+        {"utc", "UTC", T0, NOW - day_and_a_half, nullptr, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 20:00:15 UTC\n"},
+        {"utc_said_so", "America/New_York", "1996-01-16 15:00:00.12", NOW - day_and_a_half, "0.0 0 0.0\n0\nUTC\n", true,
+         false, 0, steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 20:00:15 UTC\n"},
+        {"local", "America/New_York", "1996-01-16 15:00:00.12", NOW - day_and_a_half, LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-16 15:00:15 local time\n"},
+        {"local_across_midnight", "Europe/Madrid", "1996-01-16 23:59:50", utc(1996, 1, 16, 22, 59, 50) - day_and_a_half,
+         LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 1996-01-17 00:00:05 local time\n"},
+        // 02:00 CET springs to 03:00 CEST: the second after 01:59:59 is 03:00:00.
+        {"local_into_summer_time", "Europe/Madrid", "2026-03-29 01:59:45", utc(2026, 3, 29, 0, 59, 45) - day_and_a_half,
+         LOCAL, true, false, 0,
+         steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 2026-03-29 03:00:00 local time\n"},
+        {"written", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, ""},
+        // The step and the record stay: they are right.
+        {"refused", "UTC", T0, NOW - day_and_a_half, nullptr, false, false, 1,
+         "tickwise_en: cannot set the hardware clock /dev/rtc: Inappropriate ioctl for device "
+         "(the correction will not survive a power-off)\n"},
+    };
+}
+
+void PrintTo(const HardwareClockCase& k, std::ostream* os) { *os << k.name; }
+
+class HardwareClock : public ::testing::TestWithParam<HardwareClockCase> {};
+
+TEST_P(HardwareClock, IsSetAfterTheStepInItsOwnTime) {
+    const HardwareClockCase& k = GetParam();
+    Scratch dir, device;
+    const std::string before = state_bytes(static_cast<std::int32_t>(k.last_update), 0.25f);
+    dir.write("duvavud.dat", before);
+    device.write("rtc", "");
+    if (k.adjtime != nullptr) device.write("adjtime", k.adjtime);
+    Invocation how = in_zone(at(k.faketime, k.dry_run ? std::vector<std::string>{"--dry-run", "10"}
+                                                      : std::vector<std::string>{"10"}),
+                             k.tz);
+    how.claim_clock_right = k.dry_run;
+    how.rtc = (device.path() / "rtc").string();
+    how.adjtime = (device.path() / "adjtime").string();
+    how.traced = "clock_adjtime,ioctl";
+    if (k.answer_ioctl) how.strace_options = {"-e", "inject=ioctl:retval=0"};
+
+    const Outcome o = run_tool(dir.path(), how);
+
+    EXPECT_EQ(o.status, k.status);
+    EXPECT_EQ(o.err, k.err);
+    EXPECT_EQ(steps(o), k.dry_run ? 0 : 1) << o.trace;
+    EXPECT_EQ(dir.read("duvavud.dat") == before, k.dry_run) << "saved only by a real run";
+    const bool set = o.trace.find(", RTC_SET_TIME, {tm_sec=") != std::string::npos;
+    EXPECT_EQ(set, !k.dry_run) << o.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HardwareClock, ::testing::ValuesIn(hardware_clock_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

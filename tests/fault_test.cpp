@@ -22,7 +22,7 @@ const std::string OLD = state_bytes(static_cast<std::int32_t>(NOW - 129600), 0.2
 const std::string NEW = state_bytes(static_cast<std::int32_t>(NOW), 0.25f);
 const std::string BASELINE = state_bytes(static_cast<std::int32_t>(NOW), 0.0f);
 const char* const T0 = "1996-01-16 20:00:00.12";
-const char* const SAVE_PATH_CALLS = "clock_settime,openat,write,fsync,close,renameat";
+const char* const SAVE_PATH_CALLS = "clock_adjtime,openat,write,fsync,close,renameat";
 constexpr int KILLED = 128 + 9;
 
 enum class Left { Old, New, Baseline };
@@ -51,10 +51,15 @@ std::vector<FaultCase> cases() {
         {"rename_fails", true, "renameat", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
         // After the rename: the old record is put back.
         {"directory_flush_fails", true, "fsync", DIR_FD, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
-        {"clock_refused", true, "clock_settime", "clock_settime", "error=EINVAL", Left::Old, 1, "cannot set the clock: Invalid argument"},
+        {"directory_flush_and_restore_fail", true, "fsync", DIR_FD, "error=EIO", Left::New, 1,
+         "cannot save duvavud.dat: Input/output error (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)",
+         {"-e", "inject=renameat:error=EIO:when=2"}},
+        {"clock_refused", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::Old, 1, "cannot set the clock: Invalid argument"},
         // The clock refuses and the old record cannot be put back: the delay is lost, never applied twice.
-        {"clock_refused_and_restore_fails", true, "clock_settime", "clock_settime", "error=EINVAL", Left::New, 1,
-         "cannot set the clock: Invalid argument (and cannot restore duvavud.dat: Input/output error)",
+        {"clock_refused_and_restore_fails", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::New, 1,
+         "cannot set the clock: Invalid argument (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)",
          {"-e", "inject=renameat:error=EIO:when=2"}},
         {"killed_at_create", true, "openat", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_write", true, "write", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
@@ -62,9 +67,11 @@ std::vector<FaultCase> cases() {
         {"killed_at_close", true, "close", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_rename", true, "renameat", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_directory_flush", true, "fsync", DIR_FD, "signal=KILL", Left::New, KILLED, ""},
-        {"killed_at_clock", true, "clock_settime", "clock_settime", "signal=KILL", Left::New, KILLED, ""},
+        {"killed_at_clock", true, "clock_adjtime", "clock_adjtime", "signal=KILL", Left::New, KILLED, ""},
         {"record_write_fails", false, "write", NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot record duvavud.dat: No space left on device"},
         {"record_rename_fails", false, "renameat", NEW_FILE, "error=EXDEV", Left::Old, 1, "cannot record duvavud.dat: Invalid cross-device link"},
+        // The new baseline is in place but may not last a crash: said, not undone.
+        {"record_directory_flush_fails", false, "fsync", DIR_FD, "error=EIO", Left::Baseline, 1, "cannot record duvavud.dat: Input/output error"},
         {"record_killed_at_fsync", false, "fsync", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
     };
 }
@@ -106,7 +113,7 @@ TEST_P(Faults, LeaveOldOrNewRecordAndStepAtMostOnce) {
     dir.write("duvavud.dat", OLD);
     Invocation broken = how;
     broken.traced = SAVE_PATH_CALLS;  // strace injects only into calls it traces
-    broken.answer_clock = std::string(k.syscall) != "clock_settime";
+    broken.answer_clock = std::string(k.syscall) != "clock_adjtime";
     broken.strace_options = {"-e", "inject=" + std::string(k.syscall) + ":" + k.fault + ":when=" + std::to_string(when)};
     broken.strace_options.insert(broken.strace_options.end(), k.more.begin(), k.more.end());
     const Outcome o = run_tool(dir.path(), broken);

@@ -1,17 +1,20 @@
+// The end-to-end harness: each run through setpriv, strace and libfaketime.
+
 #include "harness.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/state_file.h"
 
 namespace tickwise::testing {
 
@@ -19,29 +22,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path make_temp_dir(const char* stem) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
+// Only the steps: the read-only status query (modes=0) is not one.
 std::vector<ClockCall> parse_clock_calls(const std::string& trace) {
-    static const std::regex call(
-        R"(clock_settime\(CLOCK_REALTIME, \{tv_sec=(-?\d+), tv_nsec=(\d+)\}\) = (.*))");
+    static const std::regex step(
+        R"(clock_adjtime\(CLOCK_REALTIME, \{modes=ADJ_SETOFFSET\|ADJ_NANO, .*time=\{tv_sec=(-?\d+), tv_usec=(\d+)\}.*\) = (.*))");
+    static const std::regex refused(R"(clock_adjtime\(CLOCK_REALTIME, 0x[0-9a-f]+\) = (-1 .*))");
     std::vector<ClockCall> calls;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, call))
+        if (std::regex_search(line, m, step))
             calls.push_back({std::stoll(m[1]), std::stol(m[2]), m[3]});
+        else if (std::regex_search(line, m, refused))
+            calls.push_back({-1, -1, m[1]});
     }
     return calls;
 }
+
+// Run between setpriv and strace: stops the run unless CAP_SYS_TIME is gone
+// from both the bounding and the effective set (setpriv without CAP_SETPCAP
+// drops nothing, silently).
+const char* const CHECK_DROPPED =
+    "for set in CapBnd CapEff; do"
+    "  v=$(sed -n \"s/^$set:[[:space:]]*//p\" /proc/self/status);"
+    "  [ -n \"$v\" ] && [ $(( 0x$v >> 25 & 1 )) -eq 0 ] ||"
+    "    { echo \"harness: CAP_SYS_TIME survived setpriv ($set $v)\" >&2; exit 125; };"
+    "done;"
+    " if [ -n \"${REMOVE_DIR:-}\" ]; then rmdir \"$PWD\" || exit 126; unset REMOVE_DIR; fi;"
+    " exec \"$@\"";
+constexpr int CAPABILITY_KEPT = 125;
+constexpr int RUN_TIMEOUT_MS = 30'000;
 
 // libfaketime keeps per-process files in /dev/shm, named by pid, and a killed
 // run leaves them behind. A later process given the same pid would find them
@@ -70,22 +80,27 @@ std::string edition_path(const std::string& edition) {
 
 int steps(const Outcome& o) {
     return static_cast<int>(std::count_if(o.clock_calls.begin(), o.clock_calls.end(),
-                                          [](const ClockCall& c) { return c.result == "0 (INJECTED)"; }));
+                                          [](const ClockCall& c) { return c.result == "0 (TIME_OK) (INJECTED)"; }));
 }
 
 Outcome run_tool(const fs::path& dir, const Invocation& how) {
     const fs::path io = make_temp_dir("tickwise-io");
+    const bool bound_by_modes = how.read_only_dir || how.bound_by_modes;
     std::vector<std::string> argv = {
         SETPRIV_PATH,
-        how.read_only_dir ? "--bounding-set=-sys_time,-dac_override" : "--bounding-set=-sys_time",
-        how.read_only_dir ? "--inh-caps=-sys_time,-dac_override" : "--inh-caps=-sys_time",
+        bound_by_modes ? "--bounding-set=-sys_time,-dac_override,-dac_read_search" : "--bounding-set=-sys_time",
+        bound_by_modes ? "--inh-caps=-sys_time,-dac_override,-dac_read_search" : "--inh-caps=-sys_time",
+        "/bin/sh", "-c", CHECK_DROPPED, "sh",
         STRACE_PATH, "-f", "-qq", "-o", (io / "trace").string(),
         "-e", "trace=" + how.traced};
-    if (how.answer_clock) argv.insert(argv.end(), {"-e", "inject=clock_settime:retval=0"});
+    if (how.answer_clock) argv.insert(argv.end(), {"-e", "inject=clock_adjtime:retval=0"});
     argv.insert(argv.end(), how.strace_options.begin(), how.strace_options.end());
     // The tool's environment is exactly this; strace's own is minimal.
     argv.insert(argv.end(), {"-E", "TZ=" + how.tz, "-E", "LC_ALL=es_ES.UTF-8"});
     argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
+    if (how.claim_clock_right) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_CAPS=sys_time"});
+    if (!how.rtc.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC=" + how.rtc});
+    if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
     if (!how.faketime.empty()) {
         argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
     } else {
@@ -103,63 +118,48 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     char path_env[] = "PATH=/usr/bin:/bin";
-    char* envp[] = {path_env, nullptr};
+    char remove_dir[] = "REMOVE_DIR=1";
+    char* envp[] = {path_env, how.remove_dir_first ? remove_dir : nullptr, nullptr};
 
     const std::string out_path = (io / "out").string(), err_path = (io / "err").string();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        setpgid(0, 0);
+        const int out = how.stdout_full ? open("/dev/full", O_WRONLY)
+                                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
         execve(cargv[0], cargv.data(), envp);
         _exit(127);
     }
+    // A run that hangs is killed, whole, and reported as such.
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    bool hung = true;
+    for (int waited_ms = 0; waited_ms < RUN_TIMEOUT_MS; waited_ms += 10) {
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+            hung = false;
+            break;
+        }
+        usleep(10'000);
+    }
+    if (hung) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+    }
     Outcome o;
-    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    o.status = hung ? HUNG : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     o.out = slurp(io / "out");
     o.err = slurp(io / "err");
+    if (o.status == CAPABILITY_KEPT) {
+        std::fprintf(stderr, "%s", o.err.c_str());
+        std::abort();  // the tool would have had the right to set this machine's clock
+    }
     o.trace = slurp(io / "trace");
     o.clock_calls = parse_clock_calls(o.trace);
     fs::remove_all(io);
     remove_faketime_leftovers(o.trace);
     return o;
-}
-
-Scratch::Scratch() : path_(make_temp_dir("tickwise-run")) {}
-
-Scratch::~Scratch() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
-
-void Scratch::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-}
-
-std::string Scratch::read(const std::string& name) const { return slurp(path_ / name); }
-
-bool Scratch::exists(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
-
-std::vector<std::string> Scratch::names() const {
-    std::vector<std::string> n;
-    for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename());
-    std::sort(n.begin(), n.end());
-    return n;
-}
-
-std::string state_bytes(std::int32_t last_update, float carry) {
-    const StateBytes b = encode_state({last_update, carry});
-    return {reinterpret_cast<const char*>(b.data()), b.size()};
-}
-
-std::int64_t utc(int y, int mo, int d, int h, int mi, int s) {
-    using namespace std::chrono;
-    const sys_seconds t = sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
-    return t.time_since_epoch().count();
 }
 
 }  // namespace tickwise::testing

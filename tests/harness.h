@@ -1,14 +1,17 @@
 #pragma once
 
 // Runs the built editions the safe way: never with the right to set the clock.
-// Every run has CAP_SYS_TIME dropped (setpriv) and goes through strace, which
-// records each clock_settime and, when asked, answers it with success in place
-// of the kernel. libfaketime supplies the present time.
+// Every run has CAP_SYS_TIME dropped (setpriv, checked before the tool starts)
+// and goes through strace, which records each clock step and, when asked,
+// answers it with success in place of the kernel. libfaketime supplies the
+// present time.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "scratch.h"
 
 namespace tickwise::testing {
 
@@ -17,21 +20,36 @@ struct Invocation {
     std::vector<std::string> args;
     std::string faketime;            // FAKETIME, "YYYY-MM-DD hh:mm:ss[.ff]" in tz
     std::string tz = "UTC";
-    bool answer_clock = true;        // strace answers clock_settime with 0
-    bool read_only_dir = false;      // CAP_DAC_OVERRIDE dropped too, so modes bind root
+    bool answer_clock = true;        // strace answers clock_adjtime with 0
+    bool read_only_dir = false;      // the directory made 0555, and CAP_DAC_OVERRIDE dropped so that binds root
+    bool bound_by_modes = false;     // CAP_DAC_OVERRIDE dropped, so file modes bind root
+    bool remove_dir_first = false;   // the directory removed after the run enters it
     bool ntp_synchronised = false;   // what the NTP status query answers
-    std::string traced = "clock_settime";     // the system calls strace records
+    bool stdout_full = false;        // standard output is /dev/full
+    bool claim_clock_right = false;  // the capability query answers that CAP_SYS_TIME is held
+    std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock
+    std::string adjtime;             // a file read as /etc/adjtime; none: the host's
+    std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };
 
+// A relative step of the system clock (clock_adjtime with ADJ_SETOFFSET).
 struct ClockCall {
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    std::string result;  // e.g. "0 (INJECTED)" or "-1 EPERM (Operation not permitted)"
+    std::int64_t seconds = -1;  // the step; -1 when refused (strace shows no value then)
+    long nanoseconds = -1;
+    std::string result;  // e.g. "0 (TIME_OK) (INJECTED)" or "-1 EPERM (Operation not permitted)"
 };
 
+// The invocation with one of its switches set.
+inline Invocation with(Invocation how, bool Invocation::*flag, bool value = true) {
+    how.*flag = value;
+    return how;
+}
+
+inline constexpr int HUNG = -2;  // the run was killed after 30 s
+
 struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;  // exit status, 128 + signal, or HUNG
     std::string out;
     std::string err;
     std::string trace;
@@ -44,29 +62,5 @@ std::string edition_path(const std::string& edition);
 int steps(const Outcome& o);
 
 Outcome run_tool(const std::filesystem::path& dir, const Invocation& how);
-
-// A scratch directory for one test, removed afterwards.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-    std::vector<std::string> names() const;  // sorted
-
-private:
-    std::filesystem::path path_;
-};
-
-// The 8 bytes of a state record.
-std::string state_bytes(std::int32_t last_update, float carry);
-
-// Seconds since 1970 of a UTC date and time.
-std::int64_t utc(int y, int mo, int d, int h, int mi, int s);
 
 }  // namespace tickwise::testing

@@ -1,8 +1,18 @@
 // Preloaded into every run under test: answers the read-only NTP status query
-// as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's clock does.
+// as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
+// clock does; hides the host's hardware clocks (/dev/rtc*), so that a run
+// never reaches one and does the same on hosts with and without, or puts a
+// file of the test's in their place; and, when
+// TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
+// run held CAP_SYS_TIME (it does not: only the dry run asks).
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/timex.h>
 
 namespace {
@@ -13,7 +23,53 @@ int answer(timex* tx) {
     tx->status = synced ? 0 : STA_UNSYNC;
     return synced ? TIME_OK : TIME_ERROR;
 }
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+// The host's hardware clocks are never reached: /dev/rtc* is missing, or,
+// when TICKWISE_TEST_RTC names a file, that file stands for /dev/rtc. And
+// TICKWISE_TEST_ADJTIME, when set, names the file read as /etc/adjtime.
+int open_unless_rtc(const char* symbol, const char* path, int flags, va_list args) {
+    if (std::strncmp(path, "/dev/rtc", 8) == 0) {
+        const char* stand_in = std::getenv("TICKWISE_TEST_RTC");
+        if (stand_in == nullptr || std::strcmp(path, "/dev/rtc") != 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        path = stand_in;
+    } else if (std::strcmp(path, "/etc/adjtime") == 0 && std::getenv("TICKWISE_TEST_ADJTIME") != nullptr) {
+        path = std::getenv("TICKWISE_TEST_ADJTIME");
+    }
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
+    const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));
+    return next(path, flags, mode);
+}
 }  // namespace
 
 extern "C" int ntp_adjtime(timex* tx) { return answer(tx); }
 extern "C" int adjtimex(timex* tx) { return answer(tx); }
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_unless_rtc("open", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = open_unless_rtc("open64", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
+    using Capget = int (*)(cap_user_header_t, cap_user_data_t);
+    const int r = reinterpret_cast<Capget>(dlsym(RTLD_NEXT, "capget"))(header, data);
+    const char* caps = std::getenv("TICKWISE_TEST_CAPS");
+    if (r == 0 && data != nullptr && caps != nullptr && std::strcmp(caps, "sys_time") == 0)
+        data[CAP_SYS_TIME / 32].effective |= 1u << (CAP_SYS_TIME % 32);
+    return r;
+}

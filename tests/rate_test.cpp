@@ -1,3 +1,5 @@
+// The rate argument as the command line reads it.
+
 #include <gtest/gtest.h>
 
 #include "core/run.h"

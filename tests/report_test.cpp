@@ -1,6 +1,9 @@
+// The report's formats, its lines per report point, the catalogues and the diagnostics.
+
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatFixed6, testing::Values(
 
 struct CalendarCase {
     const char* tz;
-    std::int32_t time;
+    std::int64_t time;
     const char* text;
 };
 
@@ -69,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CalendarText, testing::Values(
     CalendarCase{"UTC", 821664000, "Mon Jan 15 00:00:00 1996\n"},
     CalendarCase{"UTC", 0, "Thu Jan  1 00:00:00 1970\n"},          // day padded with a blank
     CalendarCase{"UTC", INT32_MAX, "Tue Jan 19 03:14:07 2038\n"},
+    CalendarCase{"UTC", std::int64_t{INT32_MAX} + 1, "Tue Jan 19 03:14:08 2038\n"},
+    CalendarCase{"Europe/Madrid", 2210227200, "Sun Jan 15 09:00:00 2040\n"},
     CalendarCase{"America/New_York", 821822400, "Tue Jan 16 15:00:00 1996\n"},
     CalendarCase{"Europe/Madrid", 1774746000, "Sun Mar 29 03:00:00 2026\n"},  // just after the change
     CalendarCase{"UTC", -1, ""},
@@ -114,12 +119,33 @@ TEST(Catalogue, HeadLineValuesStartInTheEditionsColumn) {
                 << catalog->program << " key " << key;
 }
 
-TEST(ReportPrint, FillsConversionsInOrder) {
+TEST(ReportLines, EachPointPrintsItsKeysWithTypedValues) {
     Report report(CATALOG_EN, -1);
-    report.print(MSG_DELAY, {-3.5});
-    report.print(MSG_BREAK);
-    report.print(MSG_BEFORE, {23, 5, 9, 0});
-    EXPECT_EQ(report.text(), "Delay -3.500000 \nBefore 23:5:9:0 ");
+    report.measurement({-1, 0, -0.0f, -3.5f, 0.25f});
+    report.total(-3.25f);
+    report.line_break();
+    report.clock_before({23, 5, 9, 0});
+    report.clock_after({0, 0, 1, 99});
+    EXPECT_EQ(report.text(),
+              "    *--- Tickwise clock drift corrector ---* \n\n\n"
+              " Steps a slow clock forward by the seconds it has lost\n"
+              "Last Update \n"
+              "Now ------- Thu Jan  1 00:00:00 1970\n\n"
+              "Difference  -0.000000\n"
+              "Delay ----- -3.500000\n\n"
+              "Delay -3.500000 Delayed 0.250000 Accumulated -3.250000 \n"
+              "Before 23:5:9:0 Now 0:0:1:99 ");
+}
+
+TEST(DiagnosticsLines, AreWholeLinesEvenWhenTooLong) {
+    Diagnostics d(CATALOG_ES.program);
+    d.error("cannot save duvavud.dat", ENOSPC);
+    EXPECT_EQ(d.text(), "tickwise_es: cannot save duvavud.dat: No space left on device\n");
+    const std::string huge(5000, 'x');
+    d.line({huge});
+    d.line({"dropped"});
+    EXPECT_EQ(d.text().size(), 2048u);
+    EXPECT_EQ(d.text().back(), '\n');
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The state file's bytes, and reading and replacing it in a directory.
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/state_file.h"
+#include "scratch.h"
 
 namespace tickwise {
 namespace {
@@ -22,7 +25,7 @@ struct EncodingCase {
     StateBytes bytes;
 };
 
-class StateEncoding : public testing::TestWithParam<EncodingCase> {};
+class StateEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(StateEncoding, IsLittleEndianIntThenFloat) {
     const EncodingCase& k = GetParam();
@@ -33,7 +36,7 @@ TEST_P(StateEncoding, IsLittleEndianIntThenFloat) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(back.carry), k.carry_bits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StateEncoding, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, StateEncoding, ::testing::Values(
     EncodingCase{821822400, 0x3E800000, {0xC0, 0x03, 0xFC, 0x30, 0x00, 0x00, 0x80, 0x3E}},  // 0.25
     EncodingCase{0, 0x00000000, {0, 0, 0, 0, 0, 0, 0, 0}},
     EncodingCase{-1, 0x80000000, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80}},         // -0.0
@@ -41,36 +44,18 @@ INSTANTIATE_TEST_SUITE_P(Table, StateEncoding, testing::Values(
     EncodingCase{0x01020304, 0x3F7FFFFF, {0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0x7F, 0x3F}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// A scratch directory holding the state file, removed afterwards.
-class StateDir : public testing::Test {
+// A scratch directory holding the state file, opened as a run opens it.
+class StateDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tickwise-state-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        path_ = tmpl;
-        dir_fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        dir_fd_ = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(dir_fd_, 0);
     }
-    void TearDown() override {
-        close(dir_fd_);
-        fs::remove_all(path_);
-    }
-    void write_file(const std::string& bytes) {
-        std::ofstream(path_ / STATE_FILE, std::ios::binary) << bytes;
-    }
-    std::string read_file(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    LoadResult load() { return load_state(openat(dir_fd_, STATE_FILE, O_RDONLY)); }
-    std::vector<std::string> names() {
-        std::vector<std::string> n;
-        for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename());
-        std::sort(n.begin(), n.end());
-        return n;
-    }
+    void TearDown() override { close(dir_fd_); }
+    LoadResult load() { return load_state(dir_fd_); }
 
-    fs::path path_;
+    testing::Scratch dir_;
+    const fs::path& path_ = dir_.path();
     int dir_fd_ = -1;
 };
 
@@ -78,7 +63,7 @@ TEST_F(StateDir, SavedFileIsEightBytesAndReadsBackBitForBit) {
     const StateRecord record{-123456789, std::bit_cast<float>(0x7FA00005u)};
     ASSERT_EQ(save_state(dir_fd_, record).error, 0);
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
-    EXPECT_EQ(names(), std::vector<std::string>{STATE_FILE});
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});
     const LoadResult loaded = load();
     ASSERT_EQ(loaded.status, LoadStatus::Ok);
     EXPECT_EQ(loaded.state.last_update, record.last_update);
@@ -86,24 +71,20 @@ TEST_F(StateDir, SavedFileIsEightBytesAndReadsBackBitForBit) {
 }
 
 TEST_F(StateDir, OnlyTheFirstEightBytesCountAndASaveShortensTheFile) {
-    write_file(std::string("\x01\x00\x00\x00\x00\x00\x80\x3E" "EXTRA", 13));
+    dir_.write(STATE_FILE, std::string("\x01\x00\x00\x00\x00\x00\x80\x3E" "EXTRA", 13));
     const LoadResult loaded = load();
     ASSERT_EQ(loaded.status, LoadStatus::Ok);
     EXPECT_EQ(loaded.state.last_update, 1);
     EXPECT_EQ(loaded.state.carry, 0.25f);
     ASSERT_EQ(save_state(dir_fd_, loaded.state).error, 0);
-    EXPECT_EQ(read_file(path_ / STATE_FILE), std::string("\x01\x00\x00\x00\x00\x00\x80\x3E", 8));
+    EXPECT_EQ(dir_.read(STATE_FILE), std::string("\x01\x00\x00\x00\x00\x00\x80\x3E", 8));
 }
 
-TEST_F(StateDir, ShortOrInfiniteCarryIsDamaged) {
-    for (const std::string& bytes : {std::string(), std::string("\x01\x02\x03\x04\x05\x06\x07", 7),
-                                    std::string("\x00\x00\x00\x00\x00\x00\x80\x7F", 8),
-                                    std::string("\x00\x00\x00\x00\x00\x00\x80\xFF", 8)}) {
-        write_file(bytes);
+TEST_F(StateDir, AShortFileIsDamaged) {
+    for (const std::string& bytes : {std::string(), std::string("\x01\x02\x03\x04\x05\x06\x07", 7)}) {
+        dir_.write(STATE_FILE, bytes);
         EXPECT_EQ(load().status, LoadStatus::Damaged) << bytes.size() << " bytes";
     }
-    write_file(std::string("\x00\x00\x00\x00\x00\x00\xC0\x7F", 8));  // NaN is not damage
-    EXPECT_EQ(load().status, LoadStatus::Ok);
 }
 
 TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
@@ -111,26 +92,36 @@ TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
     std::ofstream(target) << "untouched";
     fs::create_symlink(target, path_ / STATE_FILE);
     ASSERT_EQ(save_state(dir_fd_, {5, 0.0f}).error, 0);
-    EXPECT_EQ(read_file(target), "untouched");
+    EXPECT_EQ(testing::slurp(target), "untouched");
     EXPECT_FALSE(fs::is_symlink(path_ / STATE_FILE));
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
 }
 
-TEST_F(StateDir, ANewFileLeftByAKilledRunIsReplaced) {
-    std::ofstream(path_ / "duvavud.dat.new") << "half";
+TEST_F(StateDir, ALeftoverNewFileIsRemovedOrNamedAsTheFailure) {
+    EXPECT_EQ(remove_leftover(dir_fd_), 0);  // none
+    dir_.write(NEW_STATE_FILE, "half");
+    EXPECT_EQ(remove_leftover(dir_fd_), 0);
+    EXPECT_TRUE(dir_.names().empty());
+    fs::create_directory(path_ / NEW_STATE_FILE);
+    EXPECT_EQ(remove_leftover(dir_fd_), EISDIR);
+}
+
+TEST_F(StateDir, ASaveKeepsTheOldFilesMode) {
+    dir_.write(STATE_FILE, std::string(8, '\0'));
+    fs::permissions(path_ / STATE_FILE, fs::perms(0600));
     ASSERT_EQ(save_state(dir_fd_, {5, 0.0f}).error, 0);
-    EXPECT_EQ(names(), std::vector<std::string>{STATE_FILE});
+    EXPECT_EQ(fs::status(path_ / STATE_FILE).permissions(), fs::perms(0600));
 }
 
 TEST_F(StateDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
-    write_file(std::string("\x01\x00\x00\x00\x00\x00\x80\x3E", 8));
+    dir_.write(STATE_FILE, std::string("\x01\x00\x00\x00\x00\x00\x80\x3E", 8));
     // A directory in the way of the rename: it cannot replace a non-empty directory.
     fs::remove(path_ / STATE_FILE);
     fs::create_directories(path_ / STATE_FILE / "inside");
     const SaveResult saved = save_state(dir_fd_, {5, 0.0f});
     EXPECT_NE(saved.error, 0);
     EXPECT_FALSE(saved.replaced);
-    EXPECT_EQ(names(), std::vector<std::string>{STATE_FILE});
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});
 }
 
 }  // namespace

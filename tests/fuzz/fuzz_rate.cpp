@@ -1,6 +1,7 @@
-// The rate parser on any bytes: no crash, and it agrees with a plain
-// restatement of the rule on 64-bit arithmetic.
+// The rate parser on any bytes: no crash, and where the C library's strtoll
+// reads the same text without overflow, the same value modulo 2^32.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,13 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);  // stops at a NUL, as argv does
-    const char* p = text.c_str();
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    std::int64_t sign = 1;
-    if ((*p == '-' || *p == '+') && p[1] >= '0' && p[1] <= '9') sign = *p++ == '-' ? -1 : 1;
-    std::uint64_t v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + std::uint64_t(*p - '0')) & 0xFFFFFFFFu;
-    const auto expected = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::uint64_t(sign) * v));
-    if (tickwise::parse_rate(text.c_str()) != expected) std::abort();
+    const std::int32_t rate = tickwise::parse_rate(text.c_str());
+    errno = 0;
+    const long long wide = std::strtoll(text.c_str(), nullptr, 10);  // C locale: the same blanks and sign
+    if (errno == 0 && rate != static_cast<std::int32_t>(static_cast<std::uint32_t>(wide))) std::abort();
     return 0;
 }

@@ -6,42 +6,40 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/clock_step.h"
 #include "core/correction.h"
 #include "core/state_file.h"
 #include "report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tickwise;
-    if (size < STATE_SIZE + 8) return 0;
+    if (size < STATE_SIZE + 12) return 0;
     StateBytes bytes;
     std::memcpy(bytes.data(), data, STATE_SIZE);
-    std::int32_t rate, now;
+    std::int32_t rate;
+    std::int64_t now;
     std::memcpy(&rate, data + STATE_SIZE, 4);
-    std::memcpy(&now, data + STATE_SIZE + 4, 4);
+    std::memcpy(&now, data + STATE_SIZE + 4, 8);
+    now %= std::int64_t{1} << 40;  // some 35000 years either side of 1970
 
     const StateRecord state = decode_state(bytes);
     if (encode_state(state) != bytes) std::abort();  // the encoding is lossless
-    const Correction c = compute_correction(rate, now, state);
+    const auto now32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(now));
+    const Correction c = compute_correction(rate, now32, state);
     if (c.due != (c.total >= MIN_STEP)) std::abort();
     if (c.due && std::isfinite(c.total) && !(c.carry_out >= 0.0f && c.carry_out < 1.0f)) std::abort();
     if (c.due && std::isfinite(c.total) &&
         double(c.carry_out) + std::floor(double(c.total)) != double(c.total))
         std::abort();  // nothing lost, nothing applied twice
+    if (c.due && c.total < MAX_STEP && double(c.step) != std::floor(double(c.total))) std::abort();
     if (std::isfinite(state.carry) && std::isinf(c.total)) std::abort();
-    step_fits(now, c.total);
+    const std::int64_t last = full_last_update(now, state.last_update);
+    if (static_cast<std::int32_t>(static_cast<std::uint32_t>(last)) != state.last_update) std::abort();
+    if (now - last < -(std::int64_t{1} << 31) || now - last >= std::int64_t{1} << 31) std::abort();
 
     for (const MessageCatalog* catalog : {&CATALOG_EN, &CATALOG_ES}) {
         Report report(*catalog, -1);
-        report.print(MSG_HEADING_1);
-        report.print(MSG_HEADING_2);
-        report.print(MSG_LAST_UPDATE, {double(state.last_update)});
-        report.print(MSG_NOW_STAMP, {double(now)});
-        report.print(MSG_DIFFERENCE, {c.elapsed});
-        report.print(MSG_DELAY_LINE, {c.accrued});
-        report.print(MSG_DELAY, {c.accrued});
-        report.print(MSG_DELAYED, {c.carried_in});
-        report.print(MSG_ACCUMULATED, {c.total});
+        report.measurement({last, now, c.elapsed, c.accrued, c.carried_in});
+        report.total(c.total);
         if (report.text().empty() || report.text().back() != ' ') std::abort();
     }
     return 0;

@@ -1,0 +1,72 @@
+// The system's and the dry run's side of the seam.
+
+#include "core/effects.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tickwise {
+
+int SystemEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
+
+bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
+
+int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
+
+SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
+
+int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
+
+HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return sync_hardware_clock(true); }
+
+int DryRunEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
+
+bool DryRunEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
+
+int DryRunEffects::remove_leftover() { return 0; }
+
+SaveResult DryRunEffects::save_state(const StateRecord&) {
+    // The save creates a file and renames it: it needs to write the directory.
+    if (faccessat(dir_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, false};
+    saved_ = true;
+    return {0, true};
+}
+
+int DryRunEffects::step_clock(std::int64_t seconds) {
+    if (!may_set_clock()) return EPERM;
+    stepped_ = seconds;
+    return 0;
+}
+
+HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) {
+    hardware_clock_ = sync_hardware_clock(false, stepped);
+    return hardware_clock_;
+}
+
+void DryRunEffects::finish(int status) {
+    if (status != 0) {
+        diagnostics_.line({"dry run: a real run would stop there; nothing was changed"});
+    } else if (stepped_ >= 0) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, stepped_).ptr;
+        diagnostics_.line({"dry run: would save duvavud.dat and step the clock by ",
+                           {digits, static_cast<std::size_t>(end - digits)}, " s"});
+    } else if (saved_) {
+        diagnostics_.line({"dry run: would record a new baseline in duvavud.dat"});
+    } else {
+        diagnostics_.line({"dry run: nothing is due: would change nothing"});
+    }
+    if (status == 0 && hardware_clock_.status == HardwareClockStatus::Planned) {
+        const rtc_time& t = hardware_clock_.time;
+        char when[40];
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec);
+        diagnostics_.line({"dry run: would set the hardware clock ", hardware_clock_.device, " to ", when,
+                           hardware_clock_.local ? " local time" : " UTC"});
+    }
+}
+
+}  // namespace tickwise

@@ -1,0 +1,56 @@
+#pragma once
+
+// The hardware clock (RTC) set from the system clock after a step, so that the
+// correction outlives a power-off: the kernel sets its clock from the RTC at boot.
+
+#include <cstdint>
+#include <linux/rtc.h>
+#include <string_view>
+
+namespace tickwise {
+
+inline constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+
+// Set delays, in nanoseconds, as the kernel's set_offset_nsec: an MC146818
+// (rtc_cmos) counts its next second 0.5 s after a write, most others 1 s after,
+// plus the kernel's guess of 5 ms to carry the write.
+inline constexpr std::int64_t CMOS_SET_DELAY = NANOS_PER_SECOND / 2;
+inline constexpr std::int64_t DEFAULT_SET_DELAY = NANOS_PER_SECOND + 5'000'000;
+
+struct WritePlan {
+    std::int64_t wait = 0;    // nanoseconds from now to the write, in [0, 1 s)
+    std::int64_t second = 0;  // the value to write, UTC seconds since 1970
+};
+
+// An RTC written with second V at moment w shows V until w + delay, then V + 1.
+// Picks the first write that makes it show V + 1 exactly at system time V + 1.
+// now_nanoseconds in [0, 1 s); delay in nanoseconds, not negative.
+WritePlan plan_write(std::int64_t now_seconds, long now_nanoseconds, std::int64_t delay);
+
+// The set delay of a device from its sysfs name ("rtc_cmos 00:05"); an
+// unknown name (empty) is taken for rtc_cmos, as hwclock does.
+std::int64_t set_delay(std::string_view name);
+
+// The fields of a second as struct rtc_time holds them (tm_year since 1900,
+// tm_mon from 0): in UTC, or in the local time of TZ. Returns 0 or an errno value.
+int rtc_time_of(std::int64_t second, bool local, rtc_time& fields);
+
+enum class HardwareClockStatus { Written, Planned, Absent, Failed };
+enum class HardwareClockStep { None, Open, Adjtime, Clock, Set };
+
+struct HardwareClockResult {
+    HardwareClockStatus status = HardwareClockStatus::Failed;
+    HardwareClockStep failed = HardwareClockStep::None;  // when Failed
+    int error = 0;                 // errno of the failed step
+    const char* device = nullptr;  // the device opened, or the last one tried
+    bool local = false;            // the RTC keeps local time
+    rtc_time time{};               // the fields written, or to be written
+};
+
+// Sets the RTC to the system clock, at the moment its second boundary falls
+// on the system clock's; waits up to a second. Without write (a dry run) it
+// only plans, as if the system clock were `pending` seconds further on.
+// No RTC device (containers, many virtual machines) is Absent.
+HardwareClockResult sync_hardware_clock(bool write, std::int64_t pending = 0);
+
+}  // namespace tickwise

@@ -1,0 +1,37 @@
+#pragma once
+
+// The Linux hardware clock (RTC) and what writing it needs: thin calls, each
+// returning 0 or an errno value, printing nothing and deciding nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <linux/rtc.h>
+
+namespace tickwise {
+
+// Tried in order: the udev link to the clock the kernel reads at boot, then the first RTC.
+inline constexpr const char* RTC_DEVICES[] = {"/dev/rtc", "/dev/rtc0"};
+
+// Opens an RTC device read-only: setting it needs CAP_SYS_TIME, not a writable fd.
+int rtc_open(const char* path, int& fd);
+void rtc_close(int fd);
+
+// The device's sysfs name, such as "rtc_cmos 00:05" (driver, then device),
+// without its line end; cut to size - 1 bytes.
+int rtc_driver_name(int fd, char* name, std::size_t size);
+
+// Whether the RTC keeps local time: the third line of /etc/adjtime says LOCAL.
+// A missing file or line means UTC. The file is only read.
+int rtc_keeps_local_time(bool& local);
+
+int rtc_set_time(int fd, const rtc_time& time);
+
+// The system clock (CLOCK_REALTIME): seconds since 1970 and nanoseconds.
+int read_system_clock(std::int64_t& seconds, long& nanoseconds);
+
+int sleep_nanoseconds(std::int64_t nanoseconds);
+
+// The UTC offset of the local time (TZ) at a moment, in seconds east.
+int local_utc_offset(std::int64_t seconds, int& offset);
+
+}  // namespace tickwise

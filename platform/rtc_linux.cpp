@@ -1,0 +1,107 @@
+// The Linux RTC character device, its sysfs name, /etc/adjtime, the system
+// clock and a relative sleep.
+
+#include "platform/rtc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace tickwise {
+
+namespace {
+
+constexpr long NANOS_PER_SECOND = 1'000'000'000;
+
+// Reads the start of a small file, NUL-terminated; n is the length read.
+int read_text(const char* path, char* text, std::size_t size, std::size_t& n) {
+    n = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    while (n + 1 < size) {
+        const ssize_t r = read(fd, text + n, size - 1 - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) error = errno;
+        if (r <= 0) break;
+        n += static_cast<std::size_t>(r);
+    }
+    close(fd);
+    text[n] = '\0';
+    return error;
+}
+
+}  // namespace
+
+int rtc_open(const char* path, int& fd) {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    return fd >= 0 ? 0 : errno;
+}
+
+void rtc_close(int fd) { close(fd); }
+
+int rtc_driver_name(int fd, char* name, std::size_t size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    if (!S_ISCHR(st.st_mode)) return ENODEV;
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/dev/char/%u:%u/name", major(st.st_rdev), minor(st.st_rdev));
+    std::size_t n = 0;
+    const int error = read_text(path, name, size, n);
+    if (n > 0 && name[n - 1] == '\n') name[n - 1] = '\0';
+    return error;
+}
+
+int rtc_keeps_local_time(bool& local) {
+    local = false;
+    char text[512];  // three short lines
+    std::size_t n = 0;
+    const int error = read_text("/etc/adjtime", text, sizeof text, n);
+    if (error == ENOENT) return 0;
+    if (error != 0) return error;
+    std::string_view rest{text, n};
+    for (int line = 0; line < 2; ++line) {
+        const std::size_t end = rest.find('\n');
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    // substr would bring the C++ runtime's exceptions along.
+    local = rest.starts_with("LOCAL") && (rest.size() == 5 || rest[5] == '\n');
+    return 0;
+}
+
+int rtc_set_time(int fd, const rtc_time& time) {
+    return ioctl(fd, RTC_SET_TIME, &time) == 0 ? 0 : errno;
+}
+
+int read_system_clock(std::int64_t& seconds, long& nanoseconds) {
+    timespec ts;
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
+    seconds = ts.tv_sec;
+    nanoseconds = ts.tv_nsec;
+    return 0;
+}
+
+int sleep_nanoseconds(std::int64_t nanoseconds) {
+    timespec ts{static_cast<time_t>(nanoseconds / NANOS_PER_SECOND),
+                static_cast<long>(nanoseconds % NANOS_PER_SECOND)};
+    int error;
+    while ((error = clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts)) == EINTR) {
+    }
+    return error;
+}
+
+int local_utc_offset(std::int64_t seconds, int& offset) {
+    const time_t t = static_cast<time_t>(seconds);
+    tm local;
+    if (localtime_r(&t, &local) == nullptr) return errno;
+    offset = static_cast<int>(local.tm_gmtoff);
+    return 0;
+}
+
+}  // namespace tickwise

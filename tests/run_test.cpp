@@ -1,0 +1,169 @@
+// The correcting run in process, against a fake of what it changes: which
+// records are saved, which steps asked, what is reported and said, for every
+// way the save and the step can fail.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+
+#include "core/run.h"
+#include "report/catalog.h"
+#include "scratch.h"
+
+namespace tickwise {
+namespace {
+
+using testing::utc;
+
+// Answers as scripted and remembers what was asked.
+class FakeEffects final : public Effects {
+public:
+    std::deque<SaveResult> save_results;  // one per save, in order; success when empty
+    int read_error = 0;
+    int step_error = 0;
+    bool synchronised = false;
+    DATETIME clock;
+
+    std::vector<StateRecord> saved;
+    std::vector<std::int64_t> steps;
+
+    int read_clock(DATETIME& dt) override {
+        dt = clock;
+        return read_error;
+    }
+    bool clock_synchronised() override { return synchronised; }
+    int remove_leftover() override { return 0; }
+    SaveResult save_state(const StateRecord& record) override {
+        saved.push_back(record);
+        if (save_results.empty()) return {0, true};
+        const SaveResult r = save_results.front();
+        save_results.pop_front();
+        return r;
+    }
+    int step_clock(std::int64_t seconds) override {
+        steps.push_back(seconds);
+        return step_error;
+    }
+    HardwareClockResult set_hardware_clock(std::int64_t) override {
+        ++hardware_clock_sets;
+        return hardware_clock;
+    }
+    HardwareClockResult hardware_clock;
+    int hardware_clock_sets = 0;
+};
+
+const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
+const StateRecord OLD{static_cast<std::int32_t>(utc(1996, 1, 15, 8, 0, 0)), 0.25f};
+const StateRecord NEW{static_cast<std::int32_t>(NOW), 0.25f};
+
+const std::string SUMMARY = "Delay 15.000000 Delayed 0.250000 Accumulated 15.250000 ";
+const std::string BEFORE = SUMMARY + "\nBefore 20:0:0:12 ";
+const std::string AFTER = BEFORE + "Now 20:0:15:12 ";
+
+HardwareClockResult written() {
+    HardwareClockResult r;
+    r.status = HardwareClockStatus::Written;
+    r.device = "/dev/rtc0";
+    return r;
+}
+
+HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep step = HardwareClockStep::None,
+                                   int error = 0) {
+    HardwareClockResult r = written();
+    r.status = status;
+    r.failed = step;
+    r.error = error;
+    return r;
+}
+
+struct RunCase {
+    const char* name;
+    std::int32_t rate;
+    std::deque<SaveResult> save_results;
+    int read_error;
+    int step_error;
+    bool synchronised;
+    int status;
+    std::vector<StateRecord> saved;
+    std::vector<std::int64_t> steps;
+    std::string report_tail;  // how the report ends
+    std::string err;
+    HardwareClockResult hardware_clock = written();
+};
+
+std::vector<RunCase> cases() {
+    const SaveResult denied{EACCES, false}, flush_failed{EIO, true}, ok{0, true};
+    return {
+        {"due", 10, {}, 0, 0, false, 0, {NEW}, {15}, AFTER, ""},
+        {"not_due", 0, {}, 0, 0, false, 0, {}, {}, "Accumulated 0.250000 ", ""},
+        {"too_large_to_step", 2000000000, {}, 0, 0, false, 1, {}, {}, "Accumulated 3000000000.000000 ",
+         "tickwise_en: cannot step the clock: Value too large for defined data type\n"},
+        {"synchronised_warns_and_corrects", 10, {}, 0, 0, true, 0, {NEW}, {15}, AFTER,
+         "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n"},
+        // Nothing replaced: nothing to put back, and no step.
+        {"save_fails", 10, {denied}, 0, 0, false, 1, {NEW}, {}, SUMMARY,
+         "tickwise_en: cannot save duvavud.dat: Permission denied\n"},
+        // The new record took the old one's place but is not flushed: the old one goes back.
+        {"directory_flush_fails", 10, {flush_failed, ok}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
+         "tickwise_en: cannot save duvavud.dat: Input/output error\n"},
+        {"directory_flush_and_restore_fail", 10, {flush_failed, denied}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
+         "tickwise_en: cannot save duvavud.dat: Input/output error (and cannot put the old record back: Permission denied; "
+         "duvavud.dat holds the new one, so this correction is lost)\n"},
+        {"clock_unreadable", 10, {}, EINVAL, 0, false, 1, {NEW, OLD}, {}, SUMMARY + "\n",
+         "tickwise_en: cannot read the clock: Invalid argument\n"},
+        {"step_refused", 10, {}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
+         "tickwise_en: cannot set the clock: Operation not permitted\n"},
+        {"step_refused_and_restore_fails", 10, {ok, {EIO, false}}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
+         "tickwise_en: cannot set the clock: Operation not permitted (and cannot put the old record back: Input/output error; "
+         "duvavud.dat holds the new one, so this correction is lost)\n"},
+        // The hardware clock is set after the step; its failure keeps the step and the record.
+        {"no_hardware_clock", 10, {}, 0, 0, false, 0, {NEW}, {15}, AFTER, "", hardware_clock(HardwareClockStatus::Absent)},
+        {"hardware_clock_refused", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot set the hardware clock /dev/rtc0: Operation not permitted (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Set, EPERM)},
+        {"hardware_clock_unopenable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot open the hardware clock /dev/rtc0: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Open, EACCES)},
+        {"adjtime_unreadable", 10, {}, 0, 0, false, 1, {NEW}, {15}, AFTER,
+         "tickwise_en: cannot read /etc/adjtime: Permission denied (the correction will not survive a power-off)\n",
+         hardware_clock(HardwareClockStatus::Failed, HardwareClockStep::Adjtime, EACCES)},
+    };
+}
+
+void PrintTo(const RunCase& k, std::ostream* os) { *os << k.name; }
+
+class Correct : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
+    const RunCase& k = GetParam();
+    FakeEffects effects;
+    effects.save_results = k.save_results;
+    effects.read_error = k.read_error;
+    effects.step_error = k.step_error;
+    effects.synchronised = k.synchronised;
+    effects.hardware_clock = k.hardware_clock;
+    effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
+    Report report(CATALOG_EN, -1);
+    Diagnostics diagnostics(CATALOG_EN.program);
+
+    EXPECT_EQ(correct(k.rate, NOW, OLD, effects, report, diagnostics), k.status);
+
+    ASSERT_EQ(effects.saved.size(), k.saved.size());
+    for (std::size_t i = 0; i < k.saved.size(); ++i) {
+        EXPECT_EQ(effects.saved[i].last_update, k.saved[i].last_update) << "save " << i;
+        EXPECT_EQ(effects.saved[i].carry, k.saved[i].carry) << "save " << i;
+    }
+    EXPECT_EQ(effects.steps, k.steps);
+    const bool stepped = !k.steps.empty() && k.step_error == 0;
+    EXPECT_EQ(effects.hardware_clock_sets, stepped ? 1 : 0) << "the hardware clock is set once, after a step that was taken";
+    const std::string_view text = report.text();
+    EXPECT_TRUE(text.ends_with(k.report_tail)) << text;
+    EXPECT_EQ(diagnostics.text(), k.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Correct, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tickwise

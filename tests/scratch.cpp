@@ -1,0 +1,62 @@
+// Scratch directories and fixture values shared by the tests.
+
+#include "scratch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/state_file.h"
+
+namespace tickwise::testing {
+
+namespace fs = std::filesystem;
+
+fs::path make_temp_dir(const char* stem) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Scratch::Scratch() : path_(make_temp_dir("tickwise-run")) {}
+
+Scratch::~Scratch() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void Scratch::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path_ / name, std::ios::binary) << bytes;
+}
+
+std::string Scratch::read(const std::string& name) const { return slurp(path_ / name); }
+
+bool Scratch::exists(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
+
+std::vector<std::string> Scratch::names() const {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename());
+    std::sort(n.begin(), n.end());
+    return n;
+}
+
+std::string state_bytes(std::int32_t last_update, float carry) {
+    const StateBytes b = encode_state({last_update, carry});
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+std::int64_t utc(int y, int mo, int d, int h, int mi, int s) {
+    using namespace std::chrono;
+    const sys_seconds t = sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+    return t.time_since_epoch().count();
+}
+
+}  // namespace tickwise::testing
