@@ -10,10 +10,6 @@
 
 namespace tickwise {
 
-int SystemEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
-
-bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
-
 int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
 
 SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
@@ -21,10 +17,6 @@ SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwis
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return sync_hardware_clock(true); }
-
-int DryRunEffects::read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
-
-bool DryRunEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
 
 int DryRunEffects::remove_leftover() { return 0; }
 

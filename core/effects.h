@@ -17,10 +17,11 @@ class Effects {
 public:
     virtual ~Effects() = default;
 
-    // Reads the clock in local time. Returns 0 or an errno value.
-    virtual int read_clock(DATETIME& dt) = 0;
+    // Reads the clock in local time, from the system unless a fake says
+    // otherwise. Returns 0 or an errno value.
+    virtual int read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
     // Whether an NTP service also keeps the clock.
-    virtual bool clock_synchronised() = 0;
+    virtual bool clock_synchronised() { return tickwise::clock_synchronised(); }
     // Removes a new state file left by a run that died mid-save. Returns 0 or an errno value.
     virtual int remove_leftover() = 0;
     // Replaces the state file whole.
@@ -38,8 +39,6 @@ class SystemEffects final : public Effects {
 public:
     explicit SystemEffects(int dir_fd) : dir_fd_(dir_fd) {}
 
-    int read_clock(DATETIME& dt) override;
-    bool clock_synchronised() override;
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
@@ -56,8 +55,6 @@ class DryRunEffects final : public Effects {
 public:
     DryRunEffects(int dir_fd, Diagnostics& diagnostics) : dir_fd_(dir_fd), diagnostics_(diagnostics) {}
 
-    int read_clock(DATETIME& dt) override;
-    bool clock_synchronised() override;
     int remove_leftover() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
