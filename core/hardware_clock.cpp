@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/datetime.h"
 #include "platform/rtc.h"
 
 namespace tickwise {

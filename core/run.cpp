@@ -80,9 +80,11 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
     LoadResult loaded;
     loaded.status = LoadStatus::Missing;
     if (rate_arg != nullptr) loaded = load_state(dir_fd);
-    if (loaded.status == LoadStatus::Ok && carry_damage(loaded.state.carry) != nullptr) {
-        loaded.status = LoadStatus::Damaged;
-        loaded.reason = carry_damage(loaded.state.carry);
+    if (loaded.status == LoadStatus::Ok) {
+        if (const char* damage = carry_damage(loaded.state.carry); damage != nullptr) {
+            loaded.status = LoadStatus::Damaged;
+            loaded.reason = damage;
+        }
     }
     switch (loaded.status) {
     case LoadStatus::Ok: return correct(parse_rate(rate_arg), now, loaded.state, effects, report, diagnostics);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The system's date and time services: the present, the local date and time
-// as one record, and the step of the system clock.
+// as one record, the fine clock and the local offset, a sleep, and the step
+// of the system clock.
 
 #include <cstdint>
 
@@ -25,6 +26,17 @@ std::int64_t present_time();
 
 // Reads the clock in local time. Returns 0 or an errno value.
 int DosGetDateTime(DATETIME& dt);
+
+// The system clock (CLOCK_REALTIME): seconds since 1970 and nanoseconds.
+// Returns 0 or an errno value.
+int read_system_clock(std::int64_t& seconds, long& nanoseconds);
+
+// The UTC offset of the local time (TZ) at a moment, in seconds east.
+// Returns 0 or an errno value.
+int local_utc_offset(std::int64_t seconds, int& offset);
+
+// Sleeps for a span of the monotonic clock, in nanoseconds. Returns 0 or an errno value.
+int sleep_nanoseconds(std::int64_t nanoseconds);
 
 // Steps the system clock forward by whole seconds from wherever it is, so no
 // part of its sub-second is lost. Returns 0 or an errno value.

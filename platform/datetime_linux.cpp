@@ -15,26 +15,54 @@ extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 namespace tickwise {
 
 namespace {
+constexpr long NANOS_PER_SECOND = 1'000'000'000;
 constexpr long NANOS_PER_HUNDREDTH = 10'000'000;
 }
 
 std::int64_t present_time() { return std::time(nullptr); }
 
 int DosGetDateTime(DATETIME& dt) {
-    timespec ts;
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    if (int error = read_system_clock(seconds, nanoseconds); error != 0) return error;
+    const time_t t = static_cast<time_t>(seconds);
     tm local;
-    if (localtime_r(&ts.tv_sec, &local) == nullptr) return errno;
+    if (localtime_r(&t, &local) == nullptr) return errno;
     dt.hours = local.tm_hour;
     dt.minutes = local.tm_min;
     dt.seconds = local.tm_sec;
-    dt.hundredths = static_cast<int>(ts.tv_nsec / NANOS_PER_HUNDREDTH);
+    dt.hundredths = static_cast<int>(nanoseconds / NANOS_PER_HUNDREDTH);
     dt.day = local.tm_mday;
     dt.month = local.tm_mon + 1;
     dt.year = local.tm_year + 1900;
     dt.utc_offset = static_cast<int>(local.tm_gmtoff);
     dt.weekday = local.tm_wday;
     return 0;
+}
+
+int read_system_clock(std::int64_t& seconds, long& nanoseconds) {
+    timespec ts;
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
+    seconds = ts.tv_sec;
+    nanoseconds = ts.tv_nsec;
+    return 0;
+}
+
+int local_utc_offset(std::int64_t seconds, int& offset) {
+    const time_t t = static_cast<time_t>(seconds);
+    tm local;
+    if (localtime_r(&t, &local) == nullptr) return errno;
+    offset = static_cast<int>(local.tm_gmtoff);
+    return 0;
+}
+
+int sleep_nanoseconds(std::int64_t nanoseconds) {
+    timespec ts{static_cast<time_t>(nanoseconds / NANOS_PER_SECOND),
+                static_cast<long>(nanoseconds % NANOS_PER_SECOND)};
+    int error;
+    while ((error = clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts)) == EINTR) {
+    }
+    return error;
 }
 
 int step_system_clock(std::int64_t seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Linux hardware clock (RTC) and what writing it needs: thin calls, each
+// The Linux hardware clock (RTC) device and /etc/adjtime: thin calls, each
 // returning 0 or an errno value, printing nothing and deciding nothing.
 
 #include <cstddef>
@@ -25,13 +25,5 @@ int rtc_driver_name(int fd, char* name, std::size_t size);
 int rtc_keeps_local_time(bool& local);
 
 int rtc_set_time(int fd, const rtc_time& time);
-
-// The system clock (CLOCK_REALTIME): seconds since 1970 and nanoseconds.
-int read_system_clock(std::int64_t& seconds, long& nanoseconds);
-
-int sleep_nanoseconds(std::int64_t nanoseconds);
-
-// The UTC offset of the local time (TZ) at a moment, in seconds east.
-int local_utc_offset(std::int64_t seconds, int& offset);
 
 }  // namespace tickwise

@@ -1,11 +1,9 @@
-// The Linux RTC character device, its sysfs name, /etc/adjtime, the system
-// clock and a relative sleep.
+// The Linux RTC character device, its sysfs name, and /etc/adjtime.
 
 #include "platform/rtc.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -16,8 +14,6 @@
 namespace tickwise {
 
 namespace {
-
-constexpr long NANOS_PER_SECOND = 1'000'000'000;
 
 // Reads the start of a small file, NUL-terminated; n is the length read.
 int read_text(const char* path, char* text, std::size_t size, std::size_t& n) {
@@ -77,31 +73,6 @@ int rtc_keeps_local_time(bool& local) {
 
 int rtc_set_time(int fd, const rtc_time& time) {
     return ioctl(fd, RTC_SET_TIME, &time) == 0 ? 0 : errno;
-}
-
-int read_system_clock(std::int64_t& seconds, long& nanoseconds) {
-    timespec ts;
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
-    seconds = ts.tv_sec;
-    nanoseconds = ts.tv_nsec;
-    return 0;
-}
-
-int sleep_nanoseconds(std::int64_t nanoseconds) {
-    timespec ts{static_cast<time_t>(nanoseconds / NANOS_PER_SECOND),
-                static_cast<long>(nanoseconds % NANOS_PER_SECOND)};
-    int error;
-    while ((error = clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts)) == EINTR) {
-    }
-    return error;
-}
-
-int local_utc_offset(std::int64_t seconds, int& offset) {
-    const time_t t = static_cast<time_t>(seconds);
-    tm local;
-    if (localtime_r(&t, &local) == nullptr) return errno;
-    offset = static_cast<int>(local.tm_gmtoff);
-    return 0;
 }
 
 }  // namespace tickwise
