@@ -17,6 +17,9 @@ class Effects {
 public:
     virtual ~Effects() = default;
 
+    // Reads the present calendar time, seconds since 1970, from the system
+    // unless a fake says otherwise. Returns 0 or an errno value.
+    virtual int present_time(std::int64_t& now) { return tickwise::present_time(now); }
     // Reads the clock in local time, from the system unless a fake says
     // otherwise. Returns 0 or an errno value.
     virtual int read_clock(DATETIME& dt) { return DosGetDateTime(dt); }

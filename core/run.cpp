@@ -63,7 +63,8 @@ int lock_directory(int dir_fd) {
     return EWOULDBLOCK;
 }
 
-// From the lock to the end of the run, in the directory dir_fd.
+}  // namespace
+
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
     struct stat dir;
     if (fstat(dir_fd, &dir) == 0 && dir.st_nlink == 0) {
@@ -74,7 +75,11 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
         diagnostics.error("cannot remove duvavud.dat.new, left by an earlier run", error);
         return EXIT_FAILED;
     }
-    const std::int64_t now = present_time();
+    std::int64_t now = 0;
+    if (const int error = effects.present_time(now); error != 0) {
+        diagnostics.error("cannot read the clock", error);
+        return EXIT_FAILED;
+    }
 
     // Without a rate the state is not read: the run records, as asked.
     LoadResult loaded;
@@ -102,8 +107,6 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
     diagnostics.error("cannot record duvavud.dat", saved.error);
     return EXIT_FAILED;
 }
-
-}  // namespace
 
 std::int32_t parse_rate(const char* text) {
     const char* p = text;

@@ -28,6 +28,10 @@ std::int32_t parse_rate(const char* text);
 int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effects& effects,
             Report& report, Diagnostics& diagnostics);
 
+// A run from the directory's lock to its end, in the directory dir_fd; rate_arg
+// is null for a recording run. Returns the exit status.
+int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics);
+
 // One run from start to exit, in the current directory. Returns the exit status.
 int run(int argc, char** argv, const MessageCatalog& catalog);
 

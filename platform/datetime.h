@@ -22,7 +22,8 @@ struct DATETIME {
 };
 
 // The present calendar time, in seconds since 1970-01-01 00:00:00 UTC.
-std::int64_t present_time();
+// Returns 0 or an errno value.
+int present_time(std::int64_t& now);
 
 // Reads the clock in local time. Returns 0 or an errno value.
 int DosGetDateTime(DATETIME& dt);

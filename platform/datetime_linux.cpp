@@ -19,7 +19,10 @@ constexpr long NANOS_PER_SECOND = 1'000'000'000;
 constexpr long NANOS_PER_HUNDREDTH = 10'000'000;
 }
 
-std::int64_t present_time() { return std::time(nullptr); }
+int present_time(std::int64_t& now) {
+    long nanoseconds = 0;
+    return read_system_clock(now, nanoseconds);
+}
 
 int DosGetDateTime(DATETIME& dt) {
     std::int64_t seconds = 0;
