@@ -36,9 +36,8 @@ DATETIME datetime_at(sys_seconds moment, int utc_offset, int hundredths) {
     return dt;
 }
 
-DATETIME advance(const DATETIME& read, std::int64_t seconds) {
-    return datetime_at(moment_of(read) + std::chrono::seconds{seconds}, read.utc_offset,
-                       read.hundredths);
+DATETIME advance(const DATETIME& read, std::int64_t seconds, int utc_offset) {
+    return datetime_at(moment_of(read) + std::chrono::seconds{seconds}, utc_offset, read.hundredths);
 }
 
 StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds) {
@@ -46,7 +45,11 @@ StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds) {
     if (int error = effects.read_clock(dt); error != 0) return {StepFailure::Read, error};
     report.clock_before(fields(dt));
     if (int error = effects.step_clock(seconds); error != 0) return {StepFailure::Set, error};
-    report.clock_after(fields(advance(dt, seconds)));
+    // The after line shows what the clock now reads, across a daylight-saving
+    // change too; should the zone be unreadable, the offset as read.
+    int offset = dt.utc_offset;
+    if (effects.utc_offset_at(moment_of(dt).time_since_epoch().count() + seconds, offset) != 0) offset = dt.utc_offset;
+    report.clock_after(fields(advance(dt, seconds, offset)));
     return {};
 }
 

@@ -18,9 +18,9 @@ std::chrono::sys_seconds moment_of(const DATETIME& dt);
 // The record of a moment shown at the given UTC offset (seconds east).
 DATETIME datetime_at(std::chrono::sys_seconds moment, int utc_offset, int hundredths);
 
-// The record `seconds` later, date and weekday following; hundredths and
-// UTC offset as they were.
-DATETIME advance(const DATETIME& read, std::int64_t seconds);
+// The record `seconds` later shown at utc_offset (seconds east), the local
+// time of the new moment; date and weekday following, hundredths as they were.
+DATETIME advance(const DATETIME& read, std::int64_t seconds, int utc_offset);
 
 enum class StepFailure { None, Read, Set };
 

@@ -15,19 +15,28 @@ std::int32_t wrapped_difference(std::int32_t now, std::int32_t then) {
 
 }  // namespace
 
-Correction compute_correction(std::int32_t rate, std::int32_t now, const StateRecord& state) {
+Correction compute_correction(float rate, std::int32_t now, const StateRecord& state) {
     Correction c;
-    c.elapsed = static_cast<float>(wrapped_difference(now, state.last_update));
-    c.accrued = static_cast<float>(double{static_cast<float>(rate)} *
-                                   (double{c.elapsed} / double{SECONDS_PER_DAY}));
+    const std::int32_t elapsed = wrapped_difference(now, state.last_update);
+    c.elapsed = static_cast<float>(elapsed);
+    c.accrued = static_cast<float>(double{rate} * (double{c.elapsed} / double{SECONDS_PER_DAY}));
     c.carried_in = state.carry;
     c.total = static_cast<float>(double{c.accrued} + double{c.carried_in});
-    c.due = c.total >= MIN_STEP;
+    // A clock that gains, or a record ahead of the clock, owes nothing: the
+    // product of two negatives is no delay.
+    c.due = rate > 0.0f && elapsed >= 0 && c.total >= MIN_STEP;
     if (!c.due) return c;
     const float whole = std::floor(c.total);
     c.carry_out = c.total - whole;
-    if (c.total < MAX_STEP) c.step = static_cast<std::int64_t>(whole);
+    // Beyond any limit, and within what an int64 holds.
+    c.step = static_cast<std::int64_t>(std::fmin(whole, 1e18f));
     return c;
+}
+
+RecordAge record_age(std::int64_t now, std::int64_t last_update) {
+    if (last_update - now > MAX_RECORD_AHEAD) return RecordAge::Ahead;
+    if (now - last_update > MAX_RECORD_AGE) return RecordAge::TooOld;
+    return RecordAge::Ok;
 }
 
 std::int64_t full_last_update(std::int64_t now, std::int32_t last_update) {
@@ -35,7 +44,9 @@ std::int64_t full_last_update(std::int64_t now, std::int32_t last_update) {
 }
 
 const char* carry_damage(float carry) {
+    if (std::isnan(carry)) return "the carried delay is not a number";
     if (std::isinf(carry)) return "the carried delay is infinite";
+    if (carry < 0.0f) return "the carried delay is negative";
     if (carry >= MAX_STEP) return "the carried delay is too large ever to be stepped";
     return nullptr;
 }

@@ -11,8 +11,17 @@ namespace tickwise {
 
 inline constexpr float SECONDS_PER_DAY = 86400.0f;
 inline constexpr float MIN_STEP = 1.0f;  // smallest total that is applied, in seconds
-// Totals from here on (2^31 s, some 68 years) are never applied.
+// A carry from here on (2^31 s, some 68 years) could never be stepped.
 inline constexpr float MAX_STEP = 2147483648.0f;
+
+// What no clock could mean is refused, as other clock software's panic
+// limit does: a rate of a day a day or more, one step of more than a day, a
+// record more than a day ahead of the clock (a small set-back is kept) or
+// more than ten years behind it (what a dead battery's clock leaves).
+inline constexpr float MAX_RATE = 86400.0f;          // seconds a day, exclusive
+inline constexpr std::int64_t STEP_LIMIT = 86400;    // seconds, inclusive
+inline constexpr std::int64_t MAX_RECORD_AHEAD = 86400;
+inline constexpr std::int64_t MAX_RECORD_AGE = 315569520;  // ten Gregorian years, in seconds
 
 // All in seconds; each float rounded to single precision once, when formed.
 struct Correction {
@@ -21,19 +30,25 @@ struct Correction {
     float carried_in = 0.0f;  // the stored carry
     float total = 0.0f;       // accrued + carried_in
     float carry_out = 0.0f;   // total - floor(total), set only when due
-    std::int64_t step = 0;    // floor(total), what the clock receives; set only when due and below MAX_STEP
-    bool due = false;         // total >= MIN_STEP; never for NaN or negative totals
+    std::int64_t step = 0;    // floor(total), what the clock receives; set only when due
+    bool due = false;         // total >= MIN_STEP, the rate positive and elapsed not negative
 };
 
 // rate: seconds the clock loses per day; now: the low 32 bits of the present.
-Correction compute_correction(std::int32_t rate, std::int32_t now, const StateRecord& state);
+Correction compute_correction(float rate, std::int32_t now, const StateRecord& state);
+
+enum class RecordAge { Ok, Ahead, TooOld };
+
+// Whether a record of last_update may be corrected from at now (both
+// seconds since 1970).
+RecordAge record_age(std::int64_t now, std::int64_t last_update);
 
 // The stored 32-bit last_update as a full moment: the one nearest to `now`
 // (seconds since 1970) that has those low 32 bits, some 68 years either side.
 std::int64_t full_last_update(std::int64_t now, std::int32_t last_update);
 
-// Why a stored carry makes the record unusable (it can never be stepped),
-// or nullptr when it does not. A NaN carry is kept: it is never due.
+// Why a stored carry makes the record unusable (negative, not a number,
+// infinite, or too large ever to be stepped), or nullptr when it does not.
 const char* carry_damage(float carry);
 
 }  // namespace tickwise

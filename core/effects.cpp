@@ -8,9 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 namespace tickwise {
 
 int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
+
+void SystemEffects::hold_signals() { hold_termination_signals(); }
 
 SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
 

@@ -23,10 +23,15 @@ public:
     // Reads the clock in local time, from the system unless a fake says
     // otherwise. Returns 0 or an errno value.
     virtual int read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
+    // The UTC offset of the local time at a moment (seconds since 1970), in
+    // seconds east. Returns 0 or an errno value.
+    virtual int utc_offset_at(std::int64_t moment, int& offset) { return local_utc_offset(moment, offset); }
     // Whether an NTP service also keeps the clock.
     virtual bool clock_synchronised() { return tickwise::clock_synchronised(); }
     // Removes a new state file left by a run that died mid-save. Returns 0 or an errno value.
     virtual int remove_leftover() = 0;
+    // Holds off the signals that end a run, from here to its exit.
+    virtual void hold_signals() {}
     // Replaces the state file whole.
     virtual SaveResult save_state(const StateRecord& record) = 0;
     // Steps the system clock forward by whole seconds. Returns 0 or an errno value.
@@ -43,6 +48,7 @@ public:
     explicit SystemEffects(int dir_fd) : dir_fd_(dir_fd) {}
 
     int remove_leftover() override;
+    void hold_signals() override;
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;

@@ -3,7 +3,9 @@
 
 #include "core/run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -29,8 +31,24 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr int LOCK_WAIT_TRIES = 100;
 constexpr long LOCK_WAIT_STEP_NS = 100'000'000;  // 100 tries of 0.1 s: 10 s
 
+// Every midpoint between two floats has at most 150 decimals: past them a
+// sticky 1 stands for the rest, and the rounding is still exact.
+constexpr std::size_t FRACTION_DIGITS_KEPT = 160;
+
 std::int32_t low_32_bits(std::int64_t time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
+}
+
+std::string_view decimal(std::int64_t value, char (&out)[24]) {
+    return {out, static_cast<std::size_t>(std::to_chars(out, out + sizeof out, value).ptr - out)};
+}
+
+// A rate as a person writes it: 10, 10.4, -3.25.
+std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
+    std::size_t n = format_fixed6(rate, out);
+    while (out[n - 1] == '0') --n;
+    if (out[n - 1] == '.') --n;
+    return {out, n};
 }
 
 // The clock did not take the step: the old record goes back, when the new
@@ -92,7 +110,7 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
         }
     }
     switch (loaded.status) {
-    case LoadStatus::Ok: return correct(parse_rate(rate_arg), now, loaded.state, effects, report, diagnostics);
+    case LoadStatus::Ok: return correct(parse_rate(rate_arg).per_day, now, loaded.state, effects, report, diagnostics);
     case LoadStatus::Failed: diagnostics.error("cannot read duvavud.dat", loaded.error); return EXIT_FAILED;
     case LoadStatus::Refused:
         diagnostics.line({"will not read duvavud.dat: ", loaded.reason});
@@ -108,35 +126,92 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
     return EXIT_FAILED;
 }
 
-std::int32_t parse_rate(const char* text) {
+Rate parse_rate(const char* text) {
     const char* p = text;
     while (is_blank(*p)) ++p;
     bool negative = false;
     if ((*p == '+' || *p == '-') && is_digit(p[1])) negative = *p++ == '-';
-    std::uint32_t value = 0;
-    for (; is_digit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+    while (*p == '0' && is_digit(p[1])) ++p;
+    const char* whole = p;
+    while (is_digit(*p)) ++p;
+    const std::size_t whole_digits = static_cast<std::size_t>(p - whole);
+    if (whole_digits == 0) return {};
+    int integer = 0;
+    if (whole_digits > 5 || (std::from_chars(whole, p, integer), integer >= MAX_RATE)) return {0.0f, false};
+
+    // "-12345." and the kept fraction digits, then the sticky digit.
+    char number[1 + 5 + 1 + FRACTION_DIGITS_KEPT + 1];
+    std::size_t n = 0;
+    if (negative) number[n++] = '-';
+    std::memcpy(number + n, whole, whole_digits);
+    n += whole_digits;
+    if ((*p == '.' || *p == ',') && is_digit(p[1])) {
+        number[n++] = '.';
+        const char* fraction = ++p;
+        while (is_digit(*p)) ++p;
+        const std::size_t kept = std::min(static_cast<std::size_t>(p - fraction), FRACTION_DIGITS_KEPT);
+        std::memcpy(number + n, fraction, kept);
+        n += kept;
+        if (std::any_of(fraction + kept, p, [](char c) { return c != '0'; })) number[n++] = '1';
+    }
+    float value = 0.0f;
+    // A value too small for a float is out of range here: it is 0.
+    if (std::from_chars(number, number + n, value).ec != std::errc{}) value = 0.0f;
+    return {value == 0.0f ? 0.0f : value, true};  // -0 is 0, as for a whole rate
 }
 
-int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effects& effects,
+Arguments parse_arguments(int argc, char** argv) {
+    Arguments args;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--dry-run") {
+            args.dry_run = true;
+        } else if (options && arg.starts_with("--")) {
+            if (args.action != Arguments::Run) continue;
+            args.action = arg == "--help" ? Arguments::Help : arg == "--version" ? Arguments::Version : Arguments::Unknown;
+            if (args.action == Arguments::Unknown) args.unknown = argv[i];
+        } else if (args.rate == nullptr) {
+            args.rate = argv[i];  // -10 is a rate, not an option
+        }
+    }
+    return args;
+}
+
+int correct(float rate, std::int64_t now, const StateRecord& state, Effects& effects,
             Report& report, Diagnostics& diagnostics) {
-    const std::int32_t now32 = low_32_bits(now);
-    const Correction c = compute_correction(rate, now32, state);
-    report.measurement({full_last_update(now, state.last_update), now, c.elapsed, c.accrued, c.carried_in});
+    // What no clock could mean is refused, loudly, with nothing changed.
+    const std::int64_t last_update = full_last_update(now, state.last_update);
+    const char* const go_on = ": check the clock; a run without a rate records a new baseline";
+    if (const RecordAge age = record_age(now, last_update); age != RecordAge::Ok) {
+        char then_text[DATE_MAX], now_text[DATE_MAX];
+        diagnostics.line({"will not correct from duvavud.dat of ", {then_text, date_text(last_update, then_text)},
+                          age == RecordAge::Ahead ? ", more than a day ahead of the clock's "
+                                                  : ", more than ten years before the clock's ",
+                          {now_text, date_text(now, now_text)}, go_on});
+        return EXIT_FAILED;
+    }
+    const Correction c = compute_correction(rate, low_32_bits(now), state);
+    if (c.due && c.step > STEP_LIMIT) {
+        char step[24], elapsed[24], per_day[FIXED6_MAX];
+        diagnostics.line({"will not step the clock by ", decimal(c.step, step), " s, more than a day, owed over ",
+                          decimal(now - last_update, elapsed), " s at ", rate_text(rate, per_day), " s a day", go_on});
+        return EXIT_FAILED;
+    }
+    report.measurement({last_update, now, c.elapsed, c.accrued, c.carried_in});
     report.total(c.total);
     if (!c.due) return EXIT_OK;
 
-    // Refused before anything is recorded, so the delay stays owed.
-    if (c.total >= MAX_STEP) {
-        diagnostics.error("cannot step the clock", EOVERFLOW);
-        return EXIT_FAILED;
-    }
     if (effects.clock_synchronised())
         diagnostics.line({"warning: an NTP service also keeps this clock: two correctors will fight"});
 
+    // From here to the exit the save, the step and the hardware clock are one:
+    // a shutdown's SIGTERM waits for them (about a second at most).
+    effects.hold_signals();
     // Saved before the step: a run that dies in between loses the step, never repeats it.
-    const SaveResult saved = effects.save_state({now32, c.carry_out});
+    const SaveResult saved = effects.save_state({low_32_bits(now), c.carry_out});
     if (saved.error != 0)
         return undo(effects, diagnostics, "cannot save duvavud.dat", saved.error, saved.replaced ? &state : nullptr);
     report.line_break();
@@ -168,20 +243,22 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     Diagnostics diagnostics(catalog.program);
     int status = EXIT_OK;
 
-    // Options are recognised only as the whole first argument; anything else
-    // is read as the rate.
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    const bool dry_run = first == "--dry-run";
-    if (dry_run) {
-        --argc;
-        ++argv;
-    }
-    const char* rate_arg = argc > 1 ? argv[1] : nullptr;
-    if (first == "--help") {
+    const Arguments args = parse_arguments(argc, argv);
+    // Checked before anything is read or written: a typo never moves the clock.
+    const Rate rate = args.rate != nullptr ? parse_rate(args.rate) : Rate{};
+    if (args.action == Arguments::Help) {
         report.put(catalog.usage);
-    } else if (first == "--version") {
+    } else if (args.action == Arguments::Version) {
         report.put(catalog.program);
         report.put(" " TICKWISE_VERSION "\n");
+    } else if (args.action == Arguments::Unknown) {
+        diagnostics.line({"unrecognised option '", args.unknown, "'"});
+        diagnostics.put(catalog.usage);
+        status = EXIT_USAGE;
+    } else if (!rate.in_range) {
+        diagnostics.line({"rate out of range: ", args.rate, " (a clock cannot lose or gain a day a day or more)"});
+        diagnostics.put(catalog.usage);
+        status = EXIT_USAGE;
     } else if (const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd < 0) {
         diagnostics.error("cannot open the current directory", errno);
         status = EXIT_FAILED;
@@ -195,8 +272,8 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     } else {
         SystemEffects system(dir_fd);
         DryRunEffects dry(dir_fd, diagnostics);
-        Effects& effects = dry_run ? static_cast<Effects&>(dry) : system;
-        status = run_in(dir_fd, rate_arg, effects, report, diagnostics);
+        Effects& effects = args.dry_run ? static_cast<Effects&>(dry) : system;
+        status = run_in(dir_fd, args.rate, effects, report, diagnostics);
         effects.finish(status);
     }
 

@@ -16,20 +16,40 @@ enum class RunMode { Record, Correct };
 
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
 
-// The rate argument as a decimal integer: ASCII blanks skipped, one optional
-// sign directly before the digits, digits up to the first other character,
-// wrapping modulo 2^32. No digits give 0.
-std::int32_t parse_rate(const char* text);
+// The rate argument, in seconds the clock loses a day.
+struct Rate {
+    float per_day = 0.0f;  // the nearest float to the decimal value
+    bool in_range = true;  // its magnitude under MAX_RATE
+};
+
+// The rate argument as a decimal number: ASCII blanks skipped, one optional
+// sign directly before the digits, digits, then optionally a '.' or ','
+// directly followed by more digits; anything after is ignored. No digits
+// give 0.
+Rate parse_rate(const char* text);
+
+// The command line: the options wherever they stand, the first other
+// argument as the rate; "--" ends the options.
+struct Arguments {
+    enum Action { Run, Help, Version, Unknown } action = Run;  // the first option that acts
+    bool dry_run = false;
+    const char* rate = nullptr;     // null: a recording run
+    const char* unknown = nullptr;  // the option not recognised
+};
+
+Arguments parse_arguments(int argc, char** argv);
 
 // A correcting run from the loaded state to the clock step. rate: seconds
 // the clock loses a day; now: the present, seconds since 1970. Returns the
 // exit status; what to print is left in the report and the diagnostics.
-int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effects& effects,
+int correct(float rate, std::int64_t now, const StateRecord& state, Effects& effects,
             Report& report, Diagnostics& diagnostics);
 
 // A run from the directory's lock to its end, in the directory dir_fd; rate_arg
-// is null for a recording run. Returns the exit status.
+// is null for a recording run, and in range (run() refuses any other).
+// Returns the exit status.
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics);
 
 // One run from start to exit, in the current directory. Returns the exit status.

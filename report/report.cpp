@@ -76,6 +76,13 @@ std::size_t calendar_text(std::int64_t time, char* out) {
     return std::strftime(out, CALENDAR_MAX + 1, "%a %b %e %H:%M:%S %Y\n", &local);
 }
 
+std::size_t date_text(std::int64_t time, char* out) {
+    const std::time_t t = time;
+    std::tm local;
+    if (localtime_r(&t, &local) == nullptr) return 0;
+    return std::strftime(out, DATE_MAX, "%Y-%m-%d %H:%M:%S", &local);
+}
+
 // One value for a conversion: %f takes a float, %d an integer, %s a calendar time.
 struct Report::Value {
     enum Kind { Fixed, Integer, Calendar } kind;
@@ -164,6 +171,8 @@ void Diagnostics::line(std::initializer_list<std::string_view> parts) {
 }
 
 void Diagnostics::error(std::string_view what, int error) { line({what, ": ", std::strerror(error)}); }
+
+void Diagnostics::put(std::string_view text) { append(buffer_, sizeof buffer_, length_, text); }
 
 int Diagnostics::flush(int fd) {
     const int error = write_all(fd, buffer_, length_);

@@ -27,6 +27,13 @@ std::size_t format_fixed6(float value, char* out);
 // converted. Returns the length written.
 std::size_t calendar_text(std::int64_t time, char* out);
 
+// "yyyy-mm-dd hh:mm:ss" in local time, for the diagnostics.
+inline constexpr std::size_t DATE_MAX = 32;
+
+// The date text of a calendar time (seconds since 1970) in local time;
+// empty when it cannot be converted. Returns the length written.
+std::size_t date_text(std::int64_t time, char* out);
+
 // What a correcting run measured, as the report shows it first.
 struct Measurement {
     std::int64_t last_update = 0;  // calendar times, seconds since 1970
@@ -88,6 +95,8 @@ public:
     void line(std::initializer_list<std::string_view> parts);
     // One line: what, then the text of an errno value.
     void error(std::string_view what, int error);
+    // A text as it is, such as the usage after a line that refuses the command line.
+    void put(std::string_view text);
 
     std::string_view text() const { return {buffer_, length_}; }
     bool empty() const { return length_ == 0; }

@@ -26,11 +26,11 @@ class Advance : public testing::TestWithParam<AdvanceCase> {};
 
 TEST_P(Advance, CarriesIntoTheDate) {
     const AdvanceCase& k = GetParam();
-    const DATETIME a = advance(k.read, k.seconds);
     const DATETIME& e = k.expected;
+    const DATETIME a = advance(k.read, k.seconds, e.utc_offset);
     EXPECT_EQ((std::array{a.year, a.month, a.day, a.hours, a.minutes, a.seconds, a.hundredths}),
               (std::array{e.year, e.month, e.day, e.hours, e.minutes, e.seconds, e.hundredths}));
-    EXPECT_EQ(a.utc_offset, k.read.utc_offset);
+    EXPECT_EQ(a.utc_offset, e.utc_offset);
     EXPECT_EQ(a.weekday, k.weekday);
 }
 
@@ -44,9 +44,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Advance, testing::Values(
     AdvanceCase{"no_leap_day_in_2100", dt(2100, 2, 28, 23, 59, 59, 0), 1, dt(2100, 3, 1, 0, 0, 0, 0), 1},
     AdvanceCase{"more_than_a_day", dt(1996, 1, 16, 20, 0, 0, 12), 3 * 86400 + 61, dt(1996, 1, 19, 20, 1, 1, 12), 5},
     AdvanceCase{"a_year", dt(1996, 3, 1, 12, 0, 0, 0), 365 * 86400, dt(1997, 3, 1, 12, 0, 0, 0), 6},
-    // Offsets are kept as read: the moment moves by exactly the step.
-    AdvanceCase{"offset_kept", dt(2026, 3, 29, 1, 59, 59, 0, 3600), 1, dt(2026, 3, 29, 2, 0, 0, 0, 3600), 0},
-    AdvanceCase{"negative_offset", dt(2026, 12, 31, 23, 0, 0, 0, -5 * 3600), 3600, dt(2027, 1, 1, 0, 0, 0, 0, -5 * 3600), 5}),
+    // The moment moves by exactly the step, shown at the new moment's offset.
+    AdvanceCase{"offset_kept", dt(2026, 3, 29, 0, 59, 59, 0, 3600), 1, dt(2026, 3, 29, 1, 0, 0, 0, 3600), 0},
+    AdvanceCase{"negative_offset", dt(2026, 12, 31, 23, 0, 0, 0, -5 * 3600), 3600, dt(2027, 1, 1, 0, 0, 0, 0, -5 * 3600), 5},
+    // Madrid: 02:00 CET springs to 03:00 CEST, and 03:00 CEST falls back to 02:00 CET.
+    AdvanceCase{"into_summer_time", dt(2026, 3, 29, 1, 59, 59, 0, 3600), 1, dt(2026, 3, 29, 3, 0, 0, 0, 7200), 0},
+    AdvanceCase{"into_winter_time", dt(2026, 10, 25, 2, 59, 59, 7, 7200), 1, dt(2026, 10, 25, 2, 0, 0, 7, 3600), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MomentOf, UsesTheOffsetTheRecordCarries) {

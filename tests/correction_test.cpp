@@ -15,7 +15,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 struct CorrectionCase {
     const char* name;
-    std::int32_t rate;
+    float rate;
     std::int32_t now;
     std::int32_t last_update;
     float carry;
@@ -59,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P(Table, ComputeCorrection, testing::Values(
     CorrectionCase{"negative_rate", -7, T, T - 86400, 0.5f, 86400.0f, -7.0f, -6.5f, false, 0.0f},
     CorrectionCase{"now_before_last_update", 10, T - 43200, T, 0.0f, -43200.0f, -5.0f, -5.0f, false, 0.0f},
     CorrectionCase{"nan_carry_never_due", 10, T, T - 86400, NaN, 86400.0f, 10.0f, NaN, false, 0.0f},
+    // Never due for a rate that is not positive or a record ahead of the
+    // clock, whatever the carry: two negatives make no delay.
+    CorrectionCase{"negative_rate_and_record_ahead", -10, T - 86400, T, 0.0f, -86400.0f, 10.0f, 10.0f, false, 0.0f},
+    CorrectionCase{"negative_rate_lifted_by_carry", -7, T, T - 86400, 8.0f, 86400.0f, -7.0f, 1.0f, false, 0.0f},
+    CorrectionCase{"zero_rate_with_carry_over_one", 0, T, T - 86400, 1.5f, 86400.0f, 0.0f, 1.5f, false, 0.0f},
+    CorrectionCase{"negative_zero_rate", -0.0f, T, T - 86400, 1.5f, 86400.0f, -0.0f, 1.5f, false, 0.0f},
+    CorrectionCase{"record_ahead_with_carry_over_one", 864, T - 100, T, 2.0f, -100.0f, -1.0f, 1.0f, false, 0.0f},
+    CorrectionCase{"carry_alone_with_no_time_elapsed", 10, T, T, 1.5f, 0.0f, 0.0f, 1.5f, true, 0.5f},
+    // A decimal rate: the float nearest 10.4, as the arithmetic takes it.
+    CorrectionCase{"decimal_rate", 10.4f, T, T - 86400, 0.0f, 86400.0f, 10.4f, 10.4f, true, 10.4f - 10.0f},
+    CorrectionCase{"half_second_a_day", 0.5f, T, T - 2 * 86400, 0.25f, 172800.0f, 1.0f, 1.25f, true, 0.25f},
     // elapsed rounds once to single precision: 2^24 + 1 seconds is not a float.
     CorrectionCase{"elapsed_rounds", 86400, 16777217, 0, 0.0f, 16777216.0f, 16777216.0f, 16777216.0f, true, 0.0f},
     // A damaged last_update: the 32-bit difference wraps.
@@ -93,12 +104,25 @@ INSTANTIATE_TEST_SUITE_P(Table, FullLastUpdate, testing::Values(
     MomentCase{T, -1, -1}),                                                          // 1969: a damaged record
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(CarryDamage, OnlyACarryThatCanNeverBeSteppedIsDamage) {
-    for (float carry : {0.0f, 0.999f, -1e30f, NaN, 2147483520.0f})
+TEST(CarryDamage, ACarryThatIsNoDelayOrCanNeverBeSteppedIsDamage) {
+    for (float carry : {0.0f, -0.0f, 0.999f, 1.5f, 2147483520.0f})
         EXPECT_EQ(carry_damage(carry), nullptr) << carry;
-    for (float carry : {2147483648.0f, 1e30f, std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity()})
+    for (float carry : {-1e-30f, -0.5f, -1e30f, NaN, -NaN, 2147483648.0f, 1e30f,
+                        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
         EXPECT_NE(carry_damage(carry), nullptr) << carry;
+}
+
+struct AgeCase {
+    std::int64_t elapsed;  // now - last_update, seconds
+    RecordAge age;
+};
+
+TEST(RecordAge, RefusesWhatNoClockCouldMean) {
+    constexpr std::int64_t day = 86400, ten_years = 315569520;
+    for (const AgeCase& k : {AgeCase{0, RecordAge::Ok}, AgeCase{-day, RecordAge::Ok}, AgeCase{-day - 1, RecordAge::Ahead},
+                             AgeCase{-(std::int64_t{10} << 30), RecordAge::Ahead}, AgeCase{ten_years, RecordAge::Ok},
+                             AgeCase{ten_years + 1, RecordAge::TooOld}, AgeCase{std::int64_t{56} * 31556952, RecordAge::TooOld}})
+        EXPECT_EQ(record_age(T + k.elapsed, T), k.age) << k.elapsed;
 }
 
 }  // namespace

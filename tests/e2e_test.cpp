@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "harness.h"
@@ -119,10 +120,6 @@ std::vector<E2ECase> cases() {
         {"negative_rate_not_due", at(T0, {"-7"}), state_bytes(LAST, 0.5f),
          {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "-10.500000", "0.500000", "-10.000000"),
           "", SAME, {}}},
-        {"nan_carry_never_due", at(T0, {"10", "ignored"}), state_bytes(LAST, NaN),
-         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.000000", "nan", "nan"), "", SAME, {}}},
-        {"damaged_last_update_prints_empty_calendar_text", at(T0, {"fast"}), state_bytes(-1, 0.0f),
-         {0, head_en("", EXAMPLE_NOW, "821822400.000000", "0.000000", "0.000000", "0.000000"), "", SAME, {}}},
 
         // Due runs: saved, then the clock stepped by the whole seconds.
         {"worked_example_english", at(T0, {"10"}), example,
@@ -131,6 +128,19 @@ std::vector<E2ECase> cases() {
          {0, HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", "", after_example, {{15, 0}}}},
         {"longer_file_counts_eight_bytes_and_is_rewritten", at(T0, {"10"}), example + "more",
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", "", after_example, {{15, 0}}}},
+        // Decimal rates, as measured: the nearest float, and its fraction carried.
+        {"decimal_rate", at(T0, {"10.4"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.599999", "0.250000", "15.849999") +
+                 "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+          "", state_bytes(int32_t(NOW), std::bit_cast<float>(0x3F599990u)), {{15, 0}}}},
+        {"decimal_rate_with_a_comma", at(T0, {"12,5"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "18.750000", "0.250000", "19.000000") +
+                 "\nBefore 20:0:0:12 Now 20:0:19:12 ",
+          "", state_bytes(int32_t(NOW), 0.0f), {{19, 0}}}},
+        {"half_a_second_a_day", at(T0, {"0.5"}), state_bytes(int32_t(NOW - 259200), 0.0f),
+         {0, head_en("Sat Jan 13 20:00:00 1996\n", EXAMPLE_NOW, "259200.000000", "1.500000", "0.000000", "1.500000") +
+                 "\nBefore 20:0:0:12 Now 20:0:1:12 ",
+          "", state_bytes(int32_t(NOW), 0.5f), {{1, 0}}}},
         // 0.1 day at 10 s a day is one second; the step carries into the next day.
         {"across_midnight", at("1996-01-16 23:59:59.00", {"10"}), state_bytes(int32_t(utc(1996, 1, 16, 21, 35, 59)), 0.0f),
          {0,
@@ -156,7 +166,7 @@ std::vector<E2ECase> cases() {
           "Difference  86400.000000\n"
           "Delay ----- 1.000000\n\n"
           "Delay 1.000000 Delayed 0.000000 Accumulated 1.000000 \n"
-          "Before 1:59:59:0 Now 2:0:0:0 ",
+          "Before 1:59:59:0 Now 3:0:0:0 ",
           "", state_bytes(int32_t(utc(2026, 3, 29, 0, 59, 59)), 0.0f), {{1, 0}}}},
 
         // Failures: nothing recorded that did not happen, one line on standard error.
@@ -173,6 +183,7 @@ std::vector<E2ECase> cases() {
          {1, HEAD_EN, "tickwise_en: cannot save duvavud.dat: Permission denied\n", SAME, {}}},
         // Options, only as the whole first argument; none of them writes a file or sets the clock.
         {"help_english", at(T0, {"--help", "10"}), NONE, {0, USAGE_EN, "", NONE, {}}},
+        {"help_after_the_rate", at(T0, {"-x", "--help"}), NONE, {0, USAGE_EN, "", NONE, {}}},
         {"help_spanish", at(T0, {"--help"}, "es"), example, {0, USAGE_ES, "", SAME, {}}},
         {"version", at(T0, {"--version"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
         {"version_spanish", at(T0, {"--version"}, "es"), NONE, {0, "tickwise_es " TICKWISE_VERSION "\n", "", NONE, {}}},
@@ -187,7 +198,6 @@ std::vector<E2ECase> cases() {
         {"dry_run_not_due", at("1996-01-15 08:00:00", {"--dry-run", "10"}), example,
          {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"),
           "tickwise_en: dry run: nothing is due: would change nothing\n", SAME, {}}},
-        {"option_not_first_is_a_rate_of_zero", at(T0, {"-x", "--help"}), NONE, {0, "", "", baseline, {}}},
         {"ntp_synchronised_clock_warns_and_still_corrects", synchronised(at(T0, {"10"})), example,
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
           "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n",
@@ -209,11 +219,11 @@ std::vector<E2ECase> cases() {
                      "0.000000", "10.000000") + "\nBefore 15:0:0:0 Now 15:0:10:0 ",
           "", state_bytes(low32(utc(2038, 1, 19, 15, 0, 0)), 0.0f), {{10, 0}}}},
         {"recording_in_2040", at("2040-01-16 20:00:00", {}), NONE, {0, "", "", state_bytes(low32(Y2040_NOW), 0.0f), {}}},
-        // 11300 days at 1 s a day: 3 h 8 min 20 s.
-        {"file_from_1996_read_in_2026", at("2026-12-23 08:00:00", {"1"}), example,
-         {0, head_en(EXAMPLE_LAST, "Wed Dec 23 08:00:00 2026\n", "976320000.000000", "11300.000000", "0.250000",
-                     "11300.250000") + "\nBefore 8:0:0:0 Now 11:8:20:0 ",
-          "", state_bytes(low32(utc(2026, 12, 23, 8, 0, 0)), 0.25f), {{11300, 0}}}},
+        // 3287 days at 1 s a day: 54 min 47 s.
+        {"file_from_2017_read_in_2026", at("2026-12-23 08:00:00", {"1"}), state_bytes(low32(utc(2017, 12, 23, 8, 0, 0)), 0.25f),
+         {0, head_en("Sat Dec 23 08:00:00 2017\n", "Wed Dec 23 08:00:00 2026\n", "283996800.000000", "3287.000000", "0.250000",
+                     "3287.250000") + "\nBefore 8:0:0:0 Now 8:54:47:0 ",
+          "", state_bytes(low32(utc(2026, 12, 23, 8, 0, 0)), 0.25f), {{3287, 0}}}},
         // The clock was set back by hand after the last correction.
         {"last_update_a_few_seconds_ahead", at(T0, {"10"}), state_bytes(int32_t(NOW + 5), 0.25f),
          {0, head_en("Tue Jan 16 20:00:05 1996\n", EXAMPLE_NOW, "-5.000000", "-0.000579", "0.250000", "0.249421"),
@@ -254,6 +264,101 @@ TEST_P(EndToEnd, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What no clock could mean, and a command line it cannot read, refused
+// loudly with nothing changed; a damaged carry starts a new baseline.
+struct RefusalCase {
+    const char* name;
+    Invocation how;
+    std::string state;  // bytes before the run, or NONE
+    int status;
+    std::string err;    // a fragment standard error must hold
+    std::string state_after = SAME;  // SAME, NONE or the bytes
+    int clock_calls = 0;
+    bool report = false;  // standard output holds a report
+};
+
+std::vector<RefusalCase> refusal_cases() {
+    const std::string day_old = state_bytes(int32_t(NOW - 86400), 0.0f);
+    const std::string baseline = state_bytes(int32_t(NOW), 0.0f);
+    const std::string range = "tickwise_en: rate out of range: ";
+    const std::string why = " (a clock cannot lose or gain a day a day or more)\n" + USAGE_EN;
+    const std::string go_on = ": check the clock; a run without a rate records a new baseline\n";
+    const std::string ahead = ", more than a day ahead of the clock's ";
+    const std::string before = ", more than ten years before the clock's ";
+    const std::string damaged = "tickwise_en: recording a new baseline over a damaged duvavud.dat: the carried delay is ";
+    const char* const Y2026 = "2026-12-23 08:00:00";
+    return {
+        // The rate: a key held too long, more than a day a day, either sign.
+        {"rate_past_32_bits", at(T0, {"99999999999999999999"}), day_old, 2, range + "99999999999999999999" + why},
+        {"rate_that_wrapped_to_ten", at(T0, {"4294967306"}), day_old, 2, range + "4294967306" + why},
+        {"rate_of_a_day_a_day", at(T0, {"86400"}), day_old, 2, range + "86400" + why},
+        {"rate_of_a_million", at(T0, {"1000000"}), day_old, 2, range + "1000000" + why},
+        {"gain_of_a_day_a_day", at(T0, {"-86400.5"}), day_old, 2, range + "-86400.5" + why},
+        {"rate_refused_before_a_first_run", at(T0, {"1000000"}), NONE, 2, range + "1000000" + why, NONE},
+        {"rate_refused_in_a_dry_run", at(T0, {"--dry-run", "1000000"}), day_old, 2, range + "1000000" + why},
+        // 60 s at 86399.9921875 s a day owe 59.9999946 s.
+        {"just_under_a_day_a_day_is_a_rate", at(T0, {"86399.99"}), state_bytes(int32_t(NOW - 60), 0.0f), 0, "",
+         state_bytes(int32_t(NOW), std::bit_cast<float>(0x3F7FFFC0u)), 1, true},
+        // A negative rate is never applied, even with the clock behind the record.
+        {"negative_rate_with_record_a_day_ahead", at(T0, {"-10"}), state_bytes(int32_t(NOW + 86400), 0.0f), 0, "", SAME, 0, true},
+        {"record_more_than_a_day_ahead", at(Y2026, {"10"}), state_bytes(low32(utc(2036, 1, 2, 10, 0, 0)), 0.0f), 1,
+         "tickwise_en: will not correct from duvavud.dat of 2036-01-02 10:00:00" + ahead + "2026-12-23 08:00:00" + go_on},
+        {"clock_of_a_dead_battery", at("2000-01-01 00:00:05", {"-10"}), state_bytes(low32(utc(2026, 12, 22, 8, 0, 0)), 0.0f), 1,
+         "tickwise_en: will not correct from duvavud.dat of 2026-12-22 08:00:00" + ahead + "2000-01-01 00:00:05" + go_on},
+        {"baseline_recorded_in_1970", at(Y2026, {"10"}), state_bytes(5, 0.0f), 1,
+         "tickwise_en: will not correct from duvavud.dat of 1970-01-01 00:00:05" + before + "2026-12-23 08:00:00" + go_on},
+        {"baseline_recorded_in_2000", at(Y2026, {"1"}), state_bytes(low32(utc(2000, 1, 1, 0, 0, 0)), 0.0f), 1,
+         "tickwise_en: will not correct from duvavud.dat of 2000-01-01 00:00:00" + before + "2026-12-23 08:00:00" + go_on},
+        {"record_time_in_local_time", in_zone(at(Y2026, {"10"}), "Europe/Madrid"), state_bytes(5, 0.0f), 1,
+         "of 1970-01-01 01:00:05" + before + "2026-12-23 08:00:00" + go_on},
+        // One step of more than a day: 100 days at 1000 s a day.
+        {"step_of_more_than_a_day", at(T0, {"1000"}), state_bytes(int32_t(NOW - 100 * 86400), 0.0f), 1,
+         "tickwise_en: will not step the clock by 100000 s, more than a day, owed over 8640000 s at 1000 s a day" + go_on},
+        {"step_of_more_than_a_day_in_a_dry_run", as_if_privileged(at(T0, {"--dry-run", "1000.5"})),
+         state_bytes(int32_t(NOW - 100 * 86400), 0.0f), 1,
+         "tickwise_en: will not step the clock by 100050 s, more than a day, owed over 8640000 s at 1000.5 s a day" + go_on +
+         "tickwise_en: dry run: a real run would stop there; nothing was changed\n"},
+        // A carry that is no delay: the record is damaged.
+        {"negative_carry", at(T0, {"10"}), state_bytes(LAST, -0.5f), 0, damaged + "negative\n", baseline},
+        {"nan_carry", at(T0, {"10"}), state_bytes(LAST, NaN), 0, damaged + "not a number\n", baseline},
+        // Options wherever they stand; an unknown one is a usage error.
+        {"dry_run_after_the_rate", as_if_privileged(at(T0, {"10", "--dry-run"})), state_bytes(LAST, 0.25f), 0,
+         "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, 0, true},
+        {"unknown_option", at(T0, {"10", "--dryrun"}), state_bytes(LAST, 0.25f), 2,
+         "tickwise_en: unrecognised option '--dryrun'\n" + USAGE_EN},
+    };
+}
+
+void PrintTo(const RefusalCase& k, std::ostream* os) { *os << k.name; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, ChangesNothingAndSaysWhy) {
+    const RefusalCase& k = GetParam();
+    Scratch dir;
+    if (k.state != NONE) dir.write("duvavud.dat", k.state);
+
+    const Outcome o = run_tool(dir.path(), k.how);
+
+    EXPECT_EQ(o.status, k.status);
+    if (k.err.empty()) {
+        EXPECT_EQ(o.err, "");
+    } else {
+        EXPECT_NE(o.err.find(k.err), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(!o.out.empty(), k.report) << o.out;
+    const std::string expected_state = k.state_after == SAME ? k.state : k.state_after;
+    if (expected_state == NONE) {
+        EXPECT_FALSE(dir.exists("duvavud.dat"));
+    } else {
+        EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
+    }
+    EXPECT_EQ(static_cast<int>(o.clock_calls.size()), k.clock_calls) << o.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refusal, ::testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The hardware clock, end to end: what a run would write and in which time,

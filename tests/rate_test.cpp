@@ -1,6 +1,9 @@
-// The rate argument as the command line reads it.
+// The rate argument as the command line reads it, and the options around it.
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
 
 #include "core/run.h"
 
@@ -9,37 +12,103 @@ namespace {
 
 struct RateCase {
     const char* text;
-    std::int32_t rate;
+    float rate;
+    bool in_range = true;
 };
 
 class ParseRate : public testing::TestWithParam<RateCase> {};
 
 TEST_P(ParseRate, ReadsLikeTheCommandLineDefines) {
-    EXPECT_EQ(parse_rate(GetParam().text), GetParam().rate) << '"' << GetParam().text << '"';
+    const Rate r = parse_rate(GetParam().text);
+    EXPECT_EQ(r.in_range, GetParam().in_range) << '"' << GetParam().text << '"';
+    if (GetParam().in_range) {  // bit for bit: -0 is not 0
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.per_day), std::bit_cast<std::uint32_t>(GetParam().rate))
+            << '"' << GetParam().text << "\" gave " << r.per_day;
+    }
 }
 
+const std::string MANY_DIGITS = "10." + std::string(400, '3');
+// Exactly halfway between the floats 1 and 1 + 2^-23: a 1 far out rounds it up.
+const std::string PAST_HALFWAY = "1.00000005960464477539062500" + std::string(300, '0') + "1";
+
 INSTANTIATE_TEST_SUITE_P(Table, ParseRate, testing::Values(
-    RateCase{"12", 12},
-    RateCase{"12s", 12},
-    RateCase{"fast", 0},
-    RateCase{"", 0},
-    RateCase{"+7", 7},
-    RateCase{"-3", -3},
-    RateCase{"+-3", 0},
-    RateCase{"- 3", 0},
-    RateCase{"-", 0},
-    RateCase{" \t\n\v\f\r42", 42},
-    RateCase{"\xC2\xA0" "5", 0},          // a no-break space is not a blank
-    RateCase{"\xD9\xA3", 0},              // ARABIC-INDIC DIGIT THREE is not a digit
-    RateCase{"4\xD9\xA3", 4},
-    RateCase{"007", 7},
-    RateCase{"2147483647", 2147483647},
-    RateCase{"2147483648", INT32_MIN},    // wraps, no clamping
-    RateCase{"-2147483648", INT32_MIN},
-    RateCase{"4294967295", -1},
-    RateCase{"4294967306", 10},
-    RateCase{"-4294967306", -10}),
+    RateCase{"12", 12.0f},
+    RateCase{"12s", 12.0f},
+    RateCase{"fast", 0.0f},
+    RateCase{"", 0.0f},
+    RateCase{"+7", 7.0f},
+    RateCase{"-3", -3.0f},
+    RateCase{"-0", 0.0f},
+    RateCase{"+-3", 0.0f},
+    RateCase{"- 3", 0.0f},
+    RateCase{"-", 0.0f},
+    RateCase{" \t\n\v\f\r42", 42.0f},
+    RateCase{"\xC2\xA0" "5", 0.0f},          // a no-break space is not a blank
+    RateCase{"\xD9\xA3", 0.0f},              // ARABIC-INDIC DIGIT THREE is not a digit
+    RateCase{"4\xD9\xA3", 4.0f},
+    RateCase{"007", 7.0f},
+    // Decimals, with a point or a comma; the nearest float.
+    RateCase{"10.4", 10.4f},
+    RateCase{"10,4", 10.4f},
+    RateCase{"12,5", 12.5f},
+    RateCase{"0.5", 0.5f},
+    RateCase{"-3.25", -3.25f},
+    RateCase{"+7.0625", 7.0625f},
+    RateCase{"-0.0", 0.0f},
+    RateCase{"10.4s", 10.4f},
+    RateCase{"10.4.5", 10.4f},
+    RateCase{"10.", 10.0f},                  // a separator without digits is trailing text
+    RateCase{".5", 0.0f},                    // no digits before it: no number
+    RateCase{"1e3", 1.0f},
+    RateCase{"0.0000000000000000000000000000000000000000000000000000001", 0.0f},
+    RateCase{MANY_DIGITS.c_str(), 10.333333f},
+    RateCase{PAST_HALFWAY.c_str(), 1.00000012f},
+    // A clock cannot lose a day a day: refused, as are digits past 32 bits.
+    RateCase{"86399.99", 86399.9921875f},
+    RateCase{"-86399,5", -86399.5f},
+    RateCase{"0000000000086399", 86399.0f},
+    RateCase{"86400", 0.0f, false},
+    RateCase{"86400.0", 0.0f, false},
+    RateCase{"-86400", 0.0f, false},
+    RateCase{"1000000", 0.0f, false},
+    RateCase{"2147483648", 0.0f, false},
+    RateCase{"4294967306", 0.0f, false},
+    RateCase{"99999999999999999999", 0.0f, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<const char*> argv;  // after the program's name
+    Arguments::Action action;
+    bool dry_run;
+    const char* rate;  // nullptr: none
+};
+
+class ParseArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ParseArguments, FindsOptionsWhereverTheyStand) {
+    const ArgumentsCase& k = GetParam();
+    std::vector<char*> argv{const_cast<char*>("tickwise_en")};
+    for (const char* a : k.argv) argv.push_back(const_cast<char*>(a));
+    const Arguments a = parse_arguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(a.action, k.action);
+    EXPECT_EQ(a.dry_run, k.dry_run);
+    EXPECT_EQ(std::string(a.rate != nullptr ? a.rate : "<none>"), std::string(k.rate != nullptr ? k.rate : "<none>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::Values(
+    ArgumentsCase{"none", {}, Arguments::Run, false, nullptr},
+    ArgumentsCase{"rate", {"10", "ignored"}, Arguments::Run, false, "10"},
+    ArgumentsCase{"dry_run_first", {"--dry-run", "10"}, Arguments::Run, true, "10"},
+    ArgumentsCase{"dry_run_after_the_rate", {"10", "--dry-run"}, Arguments::Run, true, "10"},
+    ArgumentsCase{"negative_rate_is_no_option", {"-10", "--dry-run"}, Arguments::Run, true, "-10"},
+    ArgumentsCase{"help_anywhere", {"10", "x", "--help"}, Arguments::Help, false, "10"},
+    ArgumentsCase{"version_anywhere", {"--dry-run", "--version"}, Arguments::Version, true, nullptr},
+    ArgumentsCase{"first_acting_option_wins", {"--version", "--help", "--bogus"}, Arguments::Version, false, nullptr},
+    ArgumentsCase{"unknown", {"10", "--dryrun"}, Arguments::Unknown, false, "10"},
+    ArgumentsCase{"double_dash_ends_options", {"--", "--help"}, Arguments::Run, false, "--help"},
+    ArgumentsCase{"single_dash_words_are_rates", {"-x", "--help"}, Arguments::Help, false, "-x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tickwise

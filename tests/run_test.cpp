@@ -32,10 +32,18 @@ public:
         dt = clock;
         return read_error;
     }
+    int utc_offset_at(std::int64_t, int& offset) override {
+        offset = clock.utc_offset;
+        return 0;
+    }
+    void hold_signals() override { held = true; }
+    bool held = false;
+    bool saved_unheld = false;
     bool clock_synchronised() override { return synchronised; }
     int remove_leftover() override { return 0; }
     SaveResult save_state(const StateRecord& record) override {
         saved.push_back(record);
+        saved_unheld |= !held;
         if (save_results.empty()) return {0, true};
         const SaveResult r = save_results.front();
         save_results.pop_front();
@@ -79,7 +87,7 @@ HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep
 
 struct RunCase {
     const char* name;
-    std::int32_t rate;
+    float rate;
     std::deque<SaveResult> save_results;
     int read_error;
     int step_error;
@@ -97,8 +105,14 @@ std::vector<RunCase> cases() {
     return {
         {"due", 10, {}, 0, 0, false, 0, {NEW}, {15}, AFTER, ""},
         {"not_due", 0, {}, 0, 0, false, 0, {}, {}, "Accumulated 0.250000 ", ""},
-        {"too_large_to_step", 2000000000, {}, 0, 0, false, 1, {}, {}, "Accumulated 3000000000.000000 ",
-         "tickwise_en: cannot step the clock: Value too large for defined data type\n"},
+        // One step of a day at most (here 1.5 days of rate 57600 owe 86400.25 s).
+        {"a_day_is_stepped", 57600, {}, 0, 0, false, 0, {NEW}, {86400}, "Accumulated 86400.250000 \nBefore 20:0:0:12 Now 20:0:0:12 ", ""},
+        {"more_than_a_day_is_refused", 57601, {}, 0, 0, false, 1, {}, {}, "",
+         "tickwise_en: will not step the clock by 86401 s, more than a day, owed over 129600 s at 57601 s a day: "
+         "check the clock; a run without a rate records a new baseline\n"},
+        {"decimal_rate_in_the_refusal", 60000.5f, {}, 0, 0, false, 1, {}, {}, "",
+         "tickwise_en: will not step the clock by 90001 s, more than a day, owed over 129600 s at 60000.5 s a day: "
+         "check the clock; a run without a rate records a new baseline\n"},
         {"synchronised_warns_and_corrects", 10, {}, 0, 0, true, 0, {NEW}, {15}, AFTER,
          "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n"},
         // Nothing replaced: nothing to put back, and no step.
@@ -148,6 +162,7 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     Diagnostics diagnostics(CATALOG_EN.program);
 
     EXPECT_EQ(correct(k.rate, NOW, OLD, effects, report, diagnostics), k.status);
+    EXPECT_FALSE(effects.saved_unheld) << "the save, the step and the hardware clock are not held from signals";
 
     ASSERT_EQ(effects.saved.size(), k.saved.size());
     for (std::size_t i = 0; i < k.saved.size(); ++i) {
@@ -159,6 +174,7 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     EXPECT_EQ(effects.hardware_clock_sets, stepped ? 1 : 0) << "the hardware clock is set once, after a step that was taken";
     const std::string_view text = report.text();
     EXPECT_TRUE(text.ends_with(k.report_tail)) << text;
+    EXPECT_EQ(text.empty(), k.report_tail.empty()) << "a refused run prints no report";
     EXPECT_EQ(diagnostics.text(), k.err);
 }
 

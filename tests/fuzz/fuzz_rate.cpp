@@ -1,18 +1,36 @@
-// The rate parser on any bytes: no crash, and where the C library's strtoll
-// reads the same text without overflow, the same value modulo 2^32.
+// The rate parser on any bytes: no crash, and where the text is a plain
+// decimal number, the C library's correctly rounded strtof gives the same
+// value and the same range.
 
-#include <cerrno>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);  // stops at a NUL, as argv does
-    const std::int32_t rate = tickwise::parse_rate(text.c_str());
-    errno = 0;
-    const long long wide = std::strtoll(text.c_str(), nullptr, 10);  // C locale: the same blanks and sign
-    if (errno == 0 && rate != static_cast<std::int32_t>(static_cast<std::uint32_t>(wide))) std::abort();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.c_str();  // stops at a NUL, as argv does
+    const tickwise::Rate rate = tickwise::parse_rate(text.c_str());
+    if (!rate.in_range && rate.per_day != 0.0f) std::abort();
+
+    // Plain: digits with at most one separator inside, an optional sign first.
+    const std::size_t start = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const std::size_t separator = text.find_first_of(".,");
+    if (text.size() <= start || !std::isdigit(static_cast<unsigned char>(text[start]))) return 0;
+    if (text.find_first_not_of("0123456789.,", start) != std::string::npos) return 0;
+    if (separator != std::string::npos &&
+        (text.find_first_of(".,", separator + 1) != std::string::npos || separator + 1 == text.size()))
+        return 0;
+    if (separator != std::string::npos) text[separator] = '.';
+    const float wide = std::strtof(text.c_str(), nullptr);  // C locale: the point
+    const bool in_range = std::strtod(text.c_str(), nullptr) > -86400.0 && std::strtod(text.c_str(), nullptr) < 86400.0;
+    if (rate.in_range != in_range) std::abort();
+    if (in_range && wide != rate.per_day && !(wide == 0.0f && rate.per_day == 0.0f) &&
+        !(std::abs(wide) < 1e-37f && rate.per_day == 0.0f))
+        std::abort();
     return 0;
 }

@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StateRecord state = decode_state(bytes);
     if (encode_state(state) != bytes) std::abort();  // the encoding is lossless
     const auto now32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(now));
-    const Correction c = compute_correction(rate, now32, state);
-    if (c.due != (c.total >= MIN_STEP)) std::abort();
+    const Correction c = compute_correction(static_cast<float>(rate), now32, state);
+    // A gain or a record ahead of the clock owes nothing.
+    if (c.due != (rate > 0 && c.elapsed >= 0.0f && c.total >= MIN_STEP)) std::abort();
     if (c.due && std::isfinite(c.total) && !(c.carry_out >= 0.0f && c.carry_out < 1.0f)) std::abort();
     if (c.due && std::isfinite(c.total) &&
         double(c.carry_out) + std::floor(double(c.total)) != double(c.total))
         std::abort();  // nothing lost, nothing applied twice
-    if (c.due && c.total < MAX_STEP && double(c.step) != std::floor(double(c.total))) std::abort();
+    if (c.due && c.total < 1e18f && double(c.step) != std::floor(double(c.total))) std::abort();
     if (std::isfinite(state.carry) && std::isinf(c.total)) std::abort();
     const std::int64_t last = full_last_update(now, state.last_update);
     if (static_cast<std::int32_t>(static_cast<std::uint32_t>(last)) != state.last_update) std::abort();
