@@ -8,10 +8,10 @@ const MessageCatalog CATALOG_EN = {
     "tickwise_en",
     "Usage: tickwise_en [--dry-run] [RATE]\n"
     "       tickwise_en --help | --version\n"
-    "Steps a slow clock forward by the seconds it has lost. RATE is the whole\n"
-    "number of seconds the clock loses a day. The state is kept in duvavud.dat\n"
-    "in the current directory; without RATE, or without that file, the present\n"
-    "time is recorded as a new baseline.\n"
+    "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
+    "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
+    "is kept in duvavud.dat in the current directory; without RATE, or without\n"
+    "that file, the present time is recorded as a new baseline.\n"
     "  --dry-run  report as with RATE, but change nothing\n"
     "  --help     show this help\n"
     "  --version  show the version\n",

@@ -11,9 +11,9 @@ const MessageCatalog CATALOG_ES = {
     "Uso: tickwise_es [--dry-run] [RITMO]\n"
     "     tickwise_es --help | --version\n"
     "Adelanta un reloj lento los segundos que ha perdido. RITMO es el n\xA3mero\n"
-    "entero de segundos que el reloj atrasa cada d\xA1" "a. El estado se guarda en\n"
-    "duvavud.dat en el directorio actual; sin RITMO, o sin ese archivo, se\n"
-    "registra la hora actual como nueva referencia.\n"
+    "de segundos que el reloj atrasa cada d\xA1" "a, con decimales si hace falta\n"
+    "(10,4 o 10.4). El estado se guarda en duvavud.dat en el directorio actual;\n"
+    "sin RITMO, o sin ese archivo, se registra la hora actual como nueva referencia.\n"
     "  --dry-run  informa como con RITMO, sin cambiar nada\n"
     "  --help     muestra esta ayuda\n"
     "  --version  muestra la versi\xA2n\n",
