@@ -28,6 +28,18 @@ std::int32_t parse_rate(const char* text);
 int correct(std::int32_t rate, std::int64_t now, const StateRecord& state, Effects& effects,
             Report& report, Diagnostics& diagnostics);
 
+// How a run waits for the directory's lock while another process holds it:
+// `tries` tries, `pause` apart.
+struct LockWait {
+    int tries = 100;
+    std::int64_t pause = 100'000'000;  // nanoseconds: 100 tries of 0.1 s, 10 s in all
+    int (*sleep)(std::int64_t nanoseconds) = sleep_nanoseconds;
+};
+
+// Takes the exclusive flock on the directory dir_fd. Returns 0, EWOULDBLOCK
+// when it stayed held throughout the wait, or another errno value.
+int lock_directory(int dir_fd, const LockWait& wait = {});
+
 // A run from the directory's lock to its end, in the directory dir_fd; rate_arg
 // is null for a recording run. Returns the exit status.
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics);
