@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The hardware clock, end to end: what a run would write and in which time,
-// and what it does when the write is refused. A file of the test's stands
+// how long it sleeps before the write, and what it does when the device is
+// missing, cannot be opened or refuses the write. A file of the test's stands
 // for /dev/rtc, and another for /etc/adjtime; the host's are never reached.
 struct HardwareClockCase {
     const char* name;

@@ -212,6 +212,8 @@ struct LockCase {
     int pauses;
 };
 
+void PrintTo(const LockCase& k, std::ostream* os) { *os << k.name; }
+
 class LockDirectoryWait : public LockDirectory, public ::testing::WithParamInterface<LockCase> {};
 
 // Five tries, 7 ns apart.
