@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -27,9 +26,6 @@ bool is_blank(char c) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr int LOCK_WAIT_TRIES = 100;
-constexpr long LOCK_WAIT_STEP_NS = 100'000'000;  // 100 tries of 0.1 s: 10 s
 
 // Every midpoint between two floats has at most 150 decimals: past them a
 // sticky 1 stands for the rest, and the rounding is still exact.
@@ -68,20 +64,19 @@ int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int 
     return EXIT_FAILED;
 }
 
+}  // namespace
+
 // Another run, or anyone who can read the directory, may hold the lock: wait
 // for it a while, never for ever.
-int lock_directory(int dir_fd) {
+int lock_directory(int dir_fd, const LockWait& wait) {
     // Counted, not timed: a faked clock may stand still.
-    for (int tries = 0; tries < LOCK_WAIT_TRIES; ++tries) {
+    for (int tries = 0; tries < wait.tries; ++tries) {
         if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-        timespec pause{0, LOCK_WAIT_STEP_NS};
-        nanosleep(&pause, nullptr);
+        wait.sleep(wait.pause);
     }
     return EWOULDBLOCK;
 }
-
-}  // namespace
 
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
     struct stat dir;

@@ -47,6 +47,18 @@ Arguments parse_arguments(int argc, char** argv);
 int correct(float rate, std::int64_t now, const StateRecord& state, Effects& effects,
             Report& report, Diagnostics& diagnostics);
 
+// How a run waits for the directory's lock while another process holds it:
+// `tries` tries, `pause` apart.
+struct LockWait {
+    int tries = 100;
+    std::int64_t pause = 100'000'000;  // nanoseconds: 100 tries of 0.1 s, 10 s in all
+    int (*sleep)(std::int64_t nanoseconds) = sleep_nanoseconds;
+};
+
+// Takes the exclusive flock on the directory dir_fd. Returns 0, EWOULDBLOCK
+// when it stayed held throughout the wait, or another errno value.
+int lock_directory(int dir_fd, const LockWait& wait = {});
+
 // A run from the directory's lock to its end, in the directory dir_fd; rate_arg
 // is null for a recording run, and in range (run() refuses any other).
 // Returns the exit status.

@@ -1,10 +1,14 @@
 // The built editions end to end: standard output, standard error, exit status,
-// the state file's bytes and every value handed to clock_settime.
+// the state file's bytes and every step handed to clock_adjtime.
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <regex>
+#include <sstream>
 
 #include "harness.h"
 #include "report/catalog.h"
@@ -84,6 +88,7 @@ Invocation refused(Invocation how) { return with(how, &Invocation::answer_clock,
 Invocation read_only(Invocation how) { return with(how, &Invocation::read_only_dir); }
 Invocation synchronised(Invocation how) { return with(how, &Invocation::ntp_synchronised); }
 Invocation report_unwritable(Invocation how) { return with(how, &Invocation::stdout_full); }
+Invocation on_one_stream(Invocation how) { return with(how, &Invocation::one_stream); }
 // A dry run that may think it holds the right to set the clock.
 Invocation as_if_privileged(Invocation how) { return with(how, &Invocation::claim_clock_right); }
 
@@ -202,6 +207,11 @@ std::vector<E2ECase> cases() {
          {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
           "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n",
           after_example, {{15, 0}}}},
+        // Both on one file, as in a terminal, the journal or with 2>&1: the report first.
+        {"report_then_diagnostics_on_one_stream", on_one_stream(synchronised(at(T0, {"10"}))), example,
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 "
+                       "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n",
+          "", after_example, {{15, 0}}}},
         {"ntp_synchronised_not_due_says_nothing", synchronised(at("1996-01-15 08:00:00", {"10"})), example,
          {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000"), "", SAME, {}}},
 
@@ -240,6 +250,10 @@ TEST_P(EndToEnd, Run) {
     Scratch dir;
     if (k.state != NONE) dir.write("duvavud.dat", k.state);
     if (k.how.read_only_dir) std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+    // A dry run changes nothing, not even what an interrupted save left behind.
+    const bool dry_run = !k.how.args.empty() && k.how.args[0] == "--dry-run";
+    if (dry_run) dir.write("duvavud.dat.new", "half");
+    const std::string before = dir.snapshot();
 
     const Outcome o = run_tool(dir.path(), k.how);
 
@@ -252,9 +266,13 @@ TEST_P(EndToEnd, Run) {
     } else {
         EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
     }
-    EXPECT_EQ(dir.names(), expected_state == NONE ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{"duvavud.dat"})
-        << "stray files";
+    if (dry_run) {
+        EXPECT_EQ(dir.snapshot(), before);
+    } else {
+        EXPECT_EQ(dir.names(), expected_state == NONE ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"duvavud.dat"})
+            << "stray files";
+    }
     ASSERT_EQ(o.clock_calls.size(), k.expect.clock_set.size()) << o.trace;
     for (std::size_t i = 0; i < o.clock_calls.size(); ++i) {
         EXPECT_EQ(o.clock_calls[i].seconds, k.expect.clock_set[i].first);
@@ -362,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusal, ::testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The hardware clock, end to end: what a run would write and in which time,
-// and what it does when the write is refused. A file of the test's stands
+// how long it sleeps before the write, and what it does when the device is
+// missing, cannot be opened or refuses the write. A file of the test's stands
 // for /dev/rtc, and another for /etc/adjtime; the host's are never reached.
 struct HardwareClockCase {
     const char* name;
@@ -374,7 +393,33 @@ struct HardwareClockCase {
     bool answer_ioctl;         // strace answers the RTC's ioctl; else a plain file refuses it
     int status;
     std::string err;
+    int open_error = 0;               // every open of /dev/rtc* fails with it
+    const char* written = nullptr;    // the sleep before the write and the time written, when checked
 };
+
+// The sleeps and the RTC writes in a trace, one a line: "slept 380000000 ns",
+// "wrote 1996-01-16 20:00:00".
+std::string sleeps_and_writes(const std::string& trace) {
+    static const std::regex sleep(R"(clock_nanosleep\(CLOCK_\w+, 0, \{tv_sec=(\d+), tv_nsec=(\d+)\})");
+    static const std::regex write(
+        R"(RTC_SET_TIME, \{tm_sec=(\d+), tm_min=(\d+), tm_hour=(\d+), tm_mday=(\d+), tm_mon=(\d+), tm_year=(\d+),)");
+    std::string seen;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        char text[64];
+        if (std::regex_search(line, m, sleep)) {
+            std::snprintf(text, sizeof text, "slept %lld ns\n", std::stoll(m[1]) * 1'000'000'000 + std::stoll(m[2]));
+        } else if (std::regex_search(line, m, write)) {
+            std::snprintf(text, sizeof text, "wrote %04d-%02d-%02d %02d:%02d:%02d\n", std::stoi(m[6]) + 1900,
+                          std::stoi(m[5]) + 1, std::stoi(m[4]), std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]));
+        } else {
+            continue;
+        }
+        seen += text;
+    }
+    return seen;
+}
 
 const char* const LOCAL = "0.0 0 0.0\n0\nLOCAL\n";
 
@@ -395,7 +440,30 @@ std::vector<HardwareClockCase> hardware_clock_cases() {
         {"local_into_summer_time", "Europe/Madrid", "2026-03-29 01:59:45", utc(2026, 3, 29, 0, 59, 45) - day_and_a_half,
          LOCAL, true, false, 0,
          steps_15 + "tickwise_en: dry run: would set the hardware clock /dev/rtc to 2026-03-29 03:00:00 local time\n"},
-        {"written", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, ""},
+        // The stand-in is no character device, so it is taken for rtc_cmos, which counts
+        // on 0.5 s after a write. The faked clock stands still through the injected step.
+        {"written", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, "", 0,
+         "slept 380000000 ns\nwrote 1996-01-16 20:00:00\n"},
+        {"written_from_the_whole_second", "UTC", "1996-01-16 20:00:00.00", NOW - day_and_a_half, nullptr, false, true, 0,
+         "", 0, "slept 500000000 ns\nwrote 1996-01-16 20:00:00\n"},
+        {"written_for_the_next_second", "UTC", "1996-01-16 20:00:00.75", NOW - day_and_a_half, nullptr, false, true, 0,
+         "", 0, "slept 750000000 ns\nwrote 1996-01-16 20:00:01\n"},
+        {"written_from_the_last_hundredth", "UTC", "1996-01-16 20:00:00.99", NOW - day_and_a_half, nullptr, false, true,
+         0, "", 0, "slept 510000000 ns\nwrote 1996-01-16 20:00:01\n"},
+        // No RTC (no node, no driver, no device behind the node): nothing more is said.
+        {"no_node", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, "", ENOENT},
+        {"no_driver", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, "", ENODEV},
+        {"no_device", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 0, "", ENXIO},
+        // An RTC that is there but cannot be opened: the step would be lost at the next power-off.
+        {"open_denied", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 1,
+         "tickwise_en: cannot open the hardware clock /dev/rtc: Permission denied "
+         "(the correction will not survive a power-off)\n", EACCES},
+        {"open_not_permitted", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 1,
+         "tickwise_en: cannot open the hardware clock /dev/rtc: Operation not permitted "
+         "(the correction will not survive a power-off)\n", EPERM},
+        {"open_fails", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 1,
+         "tickwise_en: cannot open the hardware clock /dev/rtc: Input/output error "
+         "(the correction will not survive a power-off)\n", EIO},
         // The step and the record stay: they are right.
         {"refused", "UTC", T0, NOW - day_and_a_half, nullptr, false, false, 1,
          "tickwise_en: cannot set the hardware clock /dev/rtc: Inappropriate ioctl for device "
@@ -420,8 +488,11 @@ TEST_P(HardwareClock, IsSetAfterTheStepInItsOwnTime) {
     how.claim_clock_right = k.dry_run;
     how.rtc = (device.path() / "rtc").string();
     how.adjtime = (device.path() / "adjtime").string();
-    how.traced = "clock_adjtime,ioctl";
-    if (k.answer_ioctl) how.strace_options = {"-e", "inject=ioctl:retval=0"};
+    how.rtc_open_error = k.open_error;
+    // The sleep before the write is traced, and answered at once.
+    how.traced = "clock_adjtime,ioctl,clock_nanosleep";
+    how.strace_options = {"-e", "inject=clock_nanosleep:retval=0"};
+    if (k.answer_ioctl) how.strace_options.insert(how.strace_options.end(), {"-e", "inject=ioctl:retval=0"});
 
     const Outcome o = run_tool(dir.path(), how);
 
@@ -430,7 +501,10 @@ TEST_P(HardwareClock, IsSetAfterTheStepInItsOwnTime) {
     EXPECT_EQ(steps(o), k.dry_run ? 0 : 1) << o.trace;
     EXPECT_EQ(dir.read("duvavud.dat") == before, k.dry_run) << "saved only by a real run";
     const bool set = o.trace.find(", RTC_SET_TIME, {tm_sec=") != std::string::npos;
-    EXPECT_EQ(set, !k.dry_run) << o.trace;
+    EXPECT_EQ(set, !k.dry_run && k.open_error == 0) << o.trace;
+    if (k.written != nullptr) {
+        EXPECT_EQ(sleeps_and_writes(o.trace), k.written) << o.trace;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HardwareClock, ::testing::ValuesIn(hardware_clock_cases()),

@@ -100,6 +100,8 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
     if (how.claim_clock_right) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_CAPS=sys_time"});
     if (!how.rtc.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC=" + how.rtc});
+    if (how.rtc_open_error != 0)
+        argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC_ERROR=" + std::to_string(how.rtc_open_error)});
     if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
     if (!how.faketime.empty()) {
         argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
@@ -127,7 +129,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         setpgid(0, 0);
         const int out = how.stdout_full ? open("/dev/full", O_WRONLY)
                                         : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = how.one_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
         execve(cargv[0], cargv.data(), envp);

@@ -27,7 +27,9 @@ struct Invocation {
     bool ntp_synchronised = false;   // what the NTP status query answers
     bool stdout_full = false;        // standard output is /dev/full
     bool claim_clock_right = false;  // the capability query answers that CAP_SYS_TIME is held
+    bool one_stream = false;         // standard error on standard output's file, as in a terminal or the journal
     std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock
+    int rtc_open_error = 0;          // the errno every open of /dev/rtc* fails with; 0: as rtc says
     std::string adjtime;             // a file read as /etc/adjtime; none: the host's
     std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -202,8 +203,11 @@ TEST_F(Lock, ARunWaitsForAHeldLockAndThenCompletes) {
 }
 
 TEST_F(Lock, ARunGivesUpOnALockHeldTooLong) {
+    const auto start = std::chrono::steady_clock::now();
     const Outcome o = run_tool(dir.path(), how);
+    const auto waited = std::chrono::steady_clock::now() - start;
 
+    EXPECT_GE(waited, std::chrono::seconds(10)) << "the wait the give-up line names";
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "tickwise_en: cannot lock the current directory: another process has held its lock for 10 s\n");
     EXPECT_EQ(o.out, "");

@@ -2,7 +2,8 @@
 // as TICKWISE_TEST_NTP says ("synchronised", else not), whatever the host's
 // clock does; hides the host's hardware clocks (/dev/rtc*), so that a run
 // never reaches one and does the same on hosts with and without, or puts a
-// file of the test's in their place; and, when
+// file of the test's in their place, or fails their open with the errno
+// number TICKWISE_TEST_RTC_ERROR; and, when
 // TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
 // run held CAP_SYS_TIME (it does not: only the dry run asks).
 
@@ -27,10 +28,15 @@ int answer(timex* tx) {
 using OpenFunction = int (*)(const char*, int, ...);
 
 // The host's hardware clocks are never reached: /dev/rtc* is missing, or,
-// when TICKWISE_TEST_RTC names a file, that file stands for /dev/rtc. And
+// when TICKWISE_TEST_RTC names a file, that file stands for /dev/rtc; when
+// TICKWISE_TEST_RTC_ERROR holds an errno number, every open of one fails with it. And
 // TICKWISE_TEST_ADJTIME, when set, names the file read as /etc/adjtime.
 int open_unless_rtc(const char* symbol, const char* path, int flags, va_list args) {
     if (std::strncmp(path, "/dev/rtc", 8) == 0) {
+        if (const char* error = std::getenv("TICKWISE_TEST_RTC_ERROR")) {
+            errno = std::atoi(error);
+            return -1;
+        }
         const char* stand_in = std::getenv("TICKWISE_TEST_RTC");
         if (stand_in == nullptr || std::strcmp(path, "/dev/rtc") != 0) {
             errno = ENOENT;

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <deque>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/run.h"
 #include "report/catalog.h"
@@ -180,6 +183,92 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Correct, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The directory's lock, held through another open file description of the
+// directory (flock locks conflict between those even in one process), and a
+// pause that costs nothing and counts.
+struct Pauses {
+    int count = 0;
+    std::int64_t total = 0;  // nanoseconds
+    int release_after = 0;   // pauses after which the holder lets go; 0: never
+    int holder = -1;
+};
+Pauses pauses;
+
+int fake_sleep(std::int64_t nanoseconds) {
+    ++pauses.count;
+    pauses.total += nanoseconds;
+    if (pauses.count == pauses.release_after) flock(pauses.holder, LOCK_UN);
+    return 0;
+}
+
+class LockDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pauses = {};
+        run_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        pauses.holder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(run_fd, 0);
+        ASSERT_GE(pauses.holder, 0);
+    }
+    void TearDown() override {
+        close(run_fd);
+        close(pauses.holder);
+    }
+
+    testing::Scratch dir;
+    int run_fd = -1;
+};
+
+struct LockCase {
+    const char* name;
+    int held;           // LOCK_EX, LOCK_SH, or 0 for none
+    int release_after;  // pauses
+    int result;
+    int pauses;
+};
+
+void PrintTo(const LockCase& k, std::ostream* os) { *os << k.name; }
+
+class LockDirectoryWait : public LockDirectory, public ::testing::WithParamInterface<LockCase> {};
+
+// Five tries, 7 ns apart.
+TEST_P(LockDirectoryWait, TriesAsToldThenGivesUp) {
+    const LockCase& k = GetParam();
+    if (k.held != 0) {
+        ASSERT_EQ(flock(pauses.holder, k.held | LOCK_NB), 0);
+    }
+    pauses.release_after = k.release_after;
+
+    EXPECT_EQ(lock_directory(run_fd, {5, 7, fake_sleep}), k.result);
+
+    EXPECT_EQ(pauses.count, k.pauses);
+    EXPECT_EQ(pauses.total, 7 * k.pauses);
+    // The run's lock, once taken, is exclusive: the other cannot take even a shared one.
+    EXPECT_EQ(flock(pauses.holder, LOCK_SH | LOCK_NB) == 0, k.result != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LockDirectoryWait, ::testing::Values(
+    LockCase{"free", 0, 0, 0, 0},
+    LockCase{"held", LOCK_EX, 0, EWOULDBLOCK, 5},
+    // A reader's shared lock keeps a run out as well.
+    LockCase{"held_shared", LOCK_SH, 0, EWOULDBLOCK, 5},
+    LockCase{"released_while_waiting", LOCK_EX, 3, 0, 3},
+    LockCase{"released_at_the_last_pause_is_too_late", LOCK_EX, 5, EWOULDBLOCK, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The wait a run makes, as the give-up line says: 10 s.
+TEST_F(LockDirectory, TheRealWaitIsTenSecondsInAll) {
+    ASSERT_EQ(flock(pauses.holder, LOCK_EX | LOCK_NB), 0);
+    LockWait wait;
+    EXPECT_EQ(wait.sleep, &sleep_nanoseconds);
+    wait.sleep = fake_sleep;
+
+    EXPECT_EQ(lock_directory(run_fd, wait), EWOULDBLOCK);
+
+    EXPECT_EQ(pauses.total, 10 * NANOS_PER_SECOND);
+    EXPECT_EQ(pauses.count, 100);
+}
 
 }  // namespace
 }  // namespace tickwise

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "core/state_file.h"
 
@@ -46,6 +48,29 @@ std::vector<std::string> Scratch::names() const {
     for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename());
     std::sort(n.begin(), n.end());
     return n;
+}
+
+std::string Scratch::snapshot() const {
+    std::vector<std::string> entries = names();
+    entries.insert(entries.begin(), ".");
+    std::string s;
+    for (const std::string& name : entries) {
+        struct stat st;
+        if (lstat((path_ / name).c_str(), &st) != 0) throw std::runtime_error("lstat failed");
+        char line[80];
+        std::snprintf(line, sizeof line, " %o %lld.%09ld", static_cast<unsigned>(st.st_mode),
+                      static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+        s += name;
+        s += line;
+        if (name != ".") {
+            std::snprintf(line, sizeof line, " %lld %llu ", static_cast<long long>(st.st_size),
+                          static_cast<unsigned long long>(st.st_ino));
+            s += line;
+            if (S_ISREG(st.st_mode)) s += read(name);
+        }
+        s += '\n';
+    }
+    return s;
 }
 
 std::string state_bytes(std::int32_t last_update, float carry) {

@@ -22,6 +22,9 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
     std::vector<std::string> names() const;  // sorted
+    // The directory's own mode and modification time, and each entry's name,
+    // type and mode, size, inode, modification time and bytes, one a line, sorted.
+    std::string snapshot() const;
 
 private:
     std::filesystem::path path_;
