@@ -33,7 +33,7 @@ Correction compute_correction(std::int32_t rate, std::int32_t now, const StateRe
 std::int64_t full_last_update(std::int64_t now, std::int32_t last_update);
 
 // Why a stored carry makes the record unusable (it can never be stepped),
-// or nullptr when it does not. A NaN carry is kept: it is never due.
-const char* carry_damage(float carry);
+// or None when it does not. A NaN carry is kept: it is never due.
+StateFault carry_damage(float carry);
 
 }  // namespace tickwise
