@@ -8,22 +8,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
 #include <limits>
 #include <string>
 
 #include "report/catalog.h"
 #include "report/report.h"
+#include "scratch.h"
 
 namespace tickwise {
 namespace {
+
+using tickwise::testing::iconv_cp850;
 
 struct FixedCase {
     std::uint32_t bits;  // the float, by its bits
     const char* text;
 };
 
-class FormatFixed6 : public testing::TestWithParam<FixedCase> {};
+class FormatFixed6 : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixed6, PrintsSixDecimalsRoundingHalfAway) {
     char out[FIXED6_MAX];
@@ -31,7 +33,7 @@ TEST_P(FormatFixed6, PrintsSixDecimalsRoundingHalfAway) {
     EXPECT_EQ(std::string(out, format_fixed6(value, out)), GetParam().text) << value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormatFixed6, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, FormatFixed6, ::testing::Values(
     FixedCase{0x3C000000, "0.007813"},      // 0.0078125: a tie, away from zero (printf says 0.007812)
     FixedCase{0xBC000000, "-0.007813"},
     FixedCase{0x3A000000, "0.000488"},      // 2^-11 = 0.00048828125
@@ -60,7 +62,7 @@ struct CalendarCase {
     const char* text;
 };
 
-class CalendarText : public testing::TestWithParam<CalendarCase> {};
+class CalendarText : public ::testing::TestWithParam<CalendarCase> {};
 
 TEST_P(CalendarText, IsTheFixedEnglishFormInLocalTime) {
     setenv("TZ", GetParam().tz, 1);
@@ -71,7 +73,7 @@ TEST_P(CalendarText, IsTheFixedEnglishFormInLocalTime) {
     tzset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CalendarText, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, CalendarText, ::testing::Values(
     CalendarCase{"UTC", 821822400, "Tue Jan 16 20:00:00 1996\n"},
     CalendarCase{"UTC", 821664000, "Mon Jan 15 00:00:00 1996\n"},
     CalendarCase{"UTC", 0, "Thu Jan  1 00:00:00 1970\n"},          // day padded with a blank
@@ -110,21 +112,8 @@ TEST(Catalogue, EnglishIsAscii) {
     for (std::string_view text : CATALOG_EN.diagnostics) EXPECT_TRUE(ascii(text)) << text;
 }
 
-// The C library's conversion, set against the catalogues' own table (which
-// the build already checks covers every byte they use).
-std::string iconv_cp850(std::string_view text) {
-    iconv_t cd = iconv_open("UTF-8", "CP850");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "no CP850 in iconv";
-    std::string in(text), out(4 * text.size() + 1, '\0');
-    char* inp = in.data();
-    char* outp = out.data();
-    std::size_t inleft = in.size(), outleft = out.size();
-    EXPECT_NE(iconv(cd, &inp, &inleft, &outp, &outleft), std::size_t(-1));
-    iconv_close(cd);
-    out.resize(out.size() - outleft);
-    return out;
-}
-
+// The C library's conversion is set against the catalogues' own table
+// (which the build already checks covers every byte they use).
 TEST(CodePage850, EachByteOfTheTableIsItsLetterInUtf8) {
     std::string letters;
     for (int c = 0x80; c <= 0xFF; ++c) {
@@ -146,7 +135,7 @@ struct EncodingCase {
     Encoding encoding;
 };
 
-class ChooseEncoding : public testing::TestWithParam<EncodingCase> {};
+class ChooseEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ChooseEncoding, JournalThenTheFirstLocaleSetThenCodePage850) {
     const EncodingCase& k = GetParam();
@@ -155,7 +144,7 @@ TEST_P(ChooseEncoding, JournalThenTheFirstLocaleSetThenCodePage850) {
 
 constexpr Encoding CP850 = Encoding::Cp850, UTF8 = Encoding::Utf8;
 
-INSTANTIATE_TEST_SUITE_P(Table, ChooseEncoding, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, ChooseEncoding, ::testing::Values(
     EncodingCase{false, nullptr, nullptr, nullptr, CP850},
     EncodingCase{false, "", "", "", CP850},
     EncodingCase{true, nullptr, nullptr, nullptr, UTF8},
