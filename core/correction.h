@@ -48,7 +48,7 @@ RecordAge record_age(std::int64_t now, std::int64_t last_update);
 std::int64_t full_last_update(std::int64_t now, std::int32_t last_update);
 
 // Why a stored carry makes the record unusable (negative, not a number,
-// infinite, or too large ever to be stepped), or nullptr when it does not.
-const char* carry_damage(float carry);
+// infinite, or too large ever to be stepped), or None when it does not.
+StateFault carry_damage(float carry);
 
 }  // namespace tickwise

@@ -44,24 +44,23 @@ HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) {
 
 void DryRunEffects::finish(int status) {
     if (status != 0) {
-        diagnostics_.line({"dry run: a real run would stop there; nothing was changed"});
+        diagnostics_.line(DIAG_DRY_RUN_STOPPED);
     } else if (stepped_ >= 0) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, stepped_).ptr;
-        diagnostics_.line({"dry run: would save duvavud.dat and step the clock by ",
-                           {digits, static_cast<std::size_t>(end - digits)}, " s"});
+        diagnostics_.line(DIAG_DRY_RUN_STEP, {std::string_view(digits, static_cast<std::size_t>(end - digits))});
     } else if (saved_) {
-        diagnostics_.line({"dry run: would record a new baseline in duvavud.dat"});
+        diagnostics_.line(DIAG_DRY_RUN_BASELINE);
     } else {
-        diagnostics_.line({"dry run: nothing is due: would change nothing"});
+        diagnostics_.line(DIAG_DRY_RUN_NOTHING);
     }
     if (status == 0 && hardware_clock_.status == HardwareClockStatus::Planned) {
         const rtc_time& t = hardware_clock_.time;
         char when[40];
         std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                       t.tm_hour, t.tm_min, t.tm_sec);
-        diagnostics_.line({"dry run: would set the hardware clock ", hardware_clock_.device, " to ", when,
-                           hardware_clock_.local ? " local time" : " UTC"});
+        diagnostics_.line(hardware_clock_.local ? DIAG_DRY_RUN_RTC_LOCAL : DIAG_DRY_RUN_RTC_UTC,
+                          {hardware_clock_.device, when});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "core/clock_step.h"
 #include "core/correction.h"
 #include "core/hardware_clock.h"
+#include "platform/io.h"
 
 namespace tickwise {
 
@@ -49,19 +51,34 @@ std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
 
 // The clock did not take the step: the old record goes back, when the new
 // one took its place, so the delay stays owed.
-int undo(Effects& effects, Diagnostics& diagnostics, std::string_view what, int error,
+int undo(Effects& effects, Diagnostics& diagnostics, DiagnosticKey what, int error,
          const StateRecord* old_state) {
     if (old_state != nullptr) {
         const SaveResult restored = effects.save_state(*old_state);
         if (restored.error != 0) {
-            diagnostics.line({what, ": ", std::strerror(error), " (and cannot put the old record back: ",
-                              std::strerror(restored.error),
-                              "; duvavud.dat holds the new one, so this correction is lost)"});
+            diagnostics.line(DIAG_CANNOT_RESTORE,
+                             {what, Diagnostics::Value::error(error), Diagnostics::Value::error(restored.error)});
             return EXIT_FAILED;
         }
     }
     diagnostics.error(what, error);
     return EXIT_FAILED;
+}
+
+// The line for a state file refused or found damaged.
+DiagnosticKey fault_line(StateFault fault) {
+    switch (fault) {
+    case StateFault::SymbolicLink: return DIAG_REFUSED_SYMLINK;
+    case StateFault::NotRegular: return DIAG_REFUSED_NOT_REGULAR;
+    case StateFault::HardLinks: return DIAG_REFUSED_HARD_LINKS;
+    case StateFault::NanCarry: return DIAG_DAMAGED_NAN_CARRY;
+    case StateFault::NegativeCarry: return DIAG_DAMAGED_NEGATIVE_CARRY;
+    case StateFault::InfiniteCarry: return DIAG_DAMAGED_INFINITE_CARRY;
+    case StateFault::HugeCarry: return DIAG_DAMAGED_HUGE_CARRY;
+    case StateFault::Short:
+    case StateFault::None: break;
+    }
+    return DIAG_DAMAGED_SHORT;
 }
 
 }  // namespace
@@ -81,16 +98,16 @@ int lock_directory(int dir_fd, const LockWait& wait) {
 int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
     struct stat dir;
     if (fstat(dir_fd, &dir) == 0 && dir.st_nlink == 0) {
-        diagnostics.error("cannot use the current directory, which was removed", ENOENT);
+        diagnostics.error(DIAG_DIRECTORY_REMOVED, ENOENT);
         return EXIT_FAILED;
     }
     if (const int error = effects.remove_leftover(); error != 0) {
-        diagnostics.error("cannot remove duvavud.dat.new, left by an earlier run", error);
+        diagnostics.error(DIAG_CANNOT_REMOVE_LEFTOVER, error);
         return EXIT_FAILED;
     }
     std::int64_t now = 0;
     if (const int error = effects.present_time(now); error != 0) {
-        diagnostics.error("cannot read the clock", error);
+        diagnostics.error(DIAG_CANNOT_READ_CLOCK, error);
         return EXIT_FAILED;
     }
 
@@ -99,25 +116,25 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
     loaded.status = LoadStatus::Missing;
     if (rate_arg != nullptr) loaded = load_state(dir_fd);
     if (loaded.status == LoadStatus::Ok) {
-        if (const char* damage = carry_damage(loaded.state.carry); damage != nullptr) {
+        if (const StateFault damage = carry_damage(loaded.state.carry); damage != StateFault::None) {
             loaded.status = LoadStatus::Damaged;
-            loaded.reason = damage;
+            loaded.fault = damage;
         }
     }
     switch (loaded.status) {
     case LoadStatus::Ok: return correct(parse_rate(rate_arg).per_day, now, loaded.state, effects, report, diagnostics);
-    case LoadStatus::Failed: diagnostics.error("cannot read duvavud.dat", loaded.error); return EXIT_FAILED;
+    case LoadStatus::Failed: diagnostics.error(DIAG_CANNOT_READ_STATE, loaded.error); return EXIT_FAILED;
     case LoadStatus::Refused:
-        diagnostics.line({"will not read duvavud.dat: ", loaded.reason});
+        diagnostics.line(fault_line(loaded.fault));
         return EXIT_FAILED;
     case LoadStatus::Damaged:
-        diagnostics.line({"recording a new baseline over a damaged duvavud.dat: ", loaded.reason});
+        diagnostics.line(fault_line(loaded.fault));
         break;
     case LoadStatus::Missing: break;
     }
     const SaveResult saved = effects.save_state({low_32_bits(now), 0.0f});
     if (saved.error == 0) return EXIT_OK;
-    diagnostics.error("cannot record duvavud.dat", saved.error);
+    diagnostics.error(DIAG_CANNOT_RECORD_STATE, saved.error);
     return EXIT_FAILED;
 }
 
@@ -179,20 +196,18 @@ int correct(float rate, std::int64_t now, const StateRecord& state, Effects& eff
             Report& report, Diagnostics& diagnostics) {
     // What no clock could mean is refused, loudly, with nothing changed.
     const std::int64_t last_update = full_last_update(now, state.last_update);
-    const char* const go_on = ": check the clock; a run without a rate records a new baseline";
     if (const RecordAge age = record_age(now, last_update); age != RecordAge::Ok) {
         char then_text[DATE_MAX], now_text[DATE_MAX];
-        diagnostics.line({"will not correct from duvavud.dat of ", {then_text, date_text(last_update, then_text)},
-                          age == RecordAge::Ahead ? ", more than a day ahead of the clock's "
-                                                  : ", more than ten years before the clock's ",
-                          {now_text, date_text(now, now_text)}, go_on});
+        diagnostics.line(age == RecordAge::Ahead ? DIAG_RECORD_AHEAD : DIAG_RECORD_TOO_OLD,
+                         {std::string_view{then_text, date_text(last_update, then_text)},
+                          std::string_view{now_text, date_text(now, now_text)}});
         return EXIT_FAILED;
     }
     const Correction c = compute_correction(rate, low_32_bits(now), state);
     if (c.due && c.step > STEP_LIMIT) {
         char step[24], elapsed[24], per_day[FIXED6_MAX];
-        diagnostics.line({"will not step the clock by ", decimal(c.step, step), " s, more than a day, owed over ",
-                          decimal(now - last_update, elapsed), " s at ", rate_text(rate, per_day), " s a day", go_on});
+        diagnostics.line(DIAG_STEP_OVER_A_DAY,
+                         {decimal(c.step, step), decimal(now - last_update, elapsed), rate_text(rate, per_day)});
         return EXIT_FAILED;
     }
     report.measurement({last_update, now, c.elapsed, c.accrued, c.carried_in});
@@ -200,7 +215,7 @@ int correct(float rate, std::int64_t now, const StateRecord& state, Effects& eff
     if (!c.due) return EXIT_OK;
 
     if (effects.clock_synchronised())
-        diagnostics.line({"warning: an NTP service also keeps this clock: two correctors will fight"});
+        diagnostics.line(DIAG_NTP_WARNING);
 
     // From here to the exit the save, the step and the hardware clock are one:
     // a shutdown's SIGTERM waits for them (about a second at most).
@@ -208,12 +223,12 @@ int correct(float rate, std::int64_t now, const StateRecord& state, Effects& eff
     // Saved before the step: a run that dies in between loses the step, never repeats it.
     const SaveResult saved = effects.save_state({low_32_bits(now), c.carry_out});
     if (saved.error != 0)
-        return undo(effects, diagnostics, "cannot save duvavud.dat", saved.error, saved.replaced ? &state : nullptr);
+        return undo(effects, diagnostics, DIAG_CANNOT_SAVE_STATE, saved.error, saved.replaced ? &state : nullptr);
     report.line_break();
 
     const StepResult step = step_clock(effects, report, c.step);
     if (step.failure != StepFailure::None)
-        return undo(effects, diagnostics, step.failure == StepFailure::Read ? "cannot read the clock" : "cannot set the clock",
+        return undo(effects, diagnostics, step.failure == StepFailure::Read ? DIAG_CANNOT_READ_CLOCK : DIAG_CANNOT_SET_CLOCK,
                     step.error, &state);
 
     // The kernel sets its clock from the hardware clock at boot. A failure
@@ -221,21 +236,23 @@ int correct(float rate, std::int64_t now, const StateRecord& state, Effects& eff
     const HardwareClockResult hw = effects.set_hardware_clock(c.step);
     if (hw.status != HardwareClockStatus::Failed) return EXIT_OK;
     const std::string_view device = hw.device != nullptr ? hw.device : "";
-    const char* why = std::strerror(hw.error);
-    const char* const lost = " (the correction will not survive a power-off)";
+    const Diagnostics::Value why = Diagnostics::Value::error(hw.error);
     switch (hw.failed) {
-    case HardwareClockStep::Open: diagnostics.line({"cannot open the hardware clock ", device, ": ", why, lost}); break;
-    case HardwareClockStep::Adjtime: diagnostics.line({"cannot read /etc/adjtime: ", why, lost}); break;
-    case HardwareClockStep::Clock: diagnostics.line({"cannot read the clock for the hardware clock: ", why, lost}); break;
+    case HardwareClockStep::Open: diagnostics.line(DIAG_CANNOT_OPEN_RTC, {device, why}); break;
+    case HardwareClockStep::Adjtime: diagnostics.line(DIAG_CANNOT_READ_ADJTIME, {why}); break;
+    case HardwareClockStep::Clock: diagnostics.line(DIAG_CANNOT_READ_CLOCK_FOR_RTC, {why}); break;
     case HardwareClockStep::Set:
-    case HardwareClockStep::None: diagnostics.line({"cannot set the hardware clock ", device, ": ", why, lost}); break;
+    case HardwareClockStep::None: diagnostics.line(DIAG_CANNOT_SET_RTC, {device, why}); break;
     }
     return EXIT_FAILED;
 }
 
 int run(int argc, char** argv, const MessageCatalog& catalog) {
-    Report report(catalog, STDOUT_FILENO);
-    Diagnostics diagnostics(catalog.program);
+    // Chosen once, from the environment: no locale is loaded.
+    const Encoding encoding = choose_encoding(is_journal_stream(STDOUT_FILENO), std::getenv("LC_ALL"),
+                                              std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    Report report(catalog, STDOUT_FILENO, encoding);
+    Diagnostics diagnostics(catalog, encoding);
     int status = EXIT_OK;
 
     const Arguments args = parse_arguments(argc, argv);
@@ -247,22 +264,22 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         report.put(catalog.program);
         report.put(" " TICKWISE_VERSION "\n");
     } else if (args.action == Arguments::Unknown) {
-        diagnostics.line({"unrecognised option '", args.unknown, "'"});
-        diagnostics.put(catalog.usage);
+        diagnostics.line(DIAG_UNKNOWN_OPTION, {args.unknown});
+        diagnostics.usage();
         status = EXIT_USAGE;
     } else if (!rate.in_range) {
-        diagnostics.line({"rate out of range: ", args.rate, " (a clock cannot lose or gain a day a day or more)"});
-        diagnostics.put(catalog.usage);
+        diagnostics.line(DIAG_RATE_OUT_OF_RANGE, {args.rate});
+        diagnostics.usage();
         status = EXIT_USAGE;
     } else if (const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd < 0) {
-        diagnostics.error("cannot open the current directory", errno);
+        diagnostics.error(DIAG_CANNOT_OPEN_DIRECTORY, errno);
         status = EXIT_FAILED;
     } else if (const int error = lock_directory(dir_fd); error == EWOULDBLOCK) {
         // Runs in one directory take turns: the lock is held until exit.
-        diagnostics.line({"cannot lock the current directory: another process has held its lock for 10 s"});
+        diagnostics.line(DIAG_LOCK_HELD);
         status = EXIT_FAILED;
     } else if (error != 0) {
-        diagnostics.error("cannot lock the current directory", error);
+        diagnostics.error(DIAG_CANNOT_LOCK, error);
         status = EXIT_FAILED;
     } else {
         SystemEffects system(dir_fd);
@@ -273,7 +290,7 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     }
 
     if (const int error = report.flush(); error != 0 && status == EXIT_OK) {
-        diagnostics.error("cannot write the report", error);
+        diagnostics.error(DIAG_CANNOT_WRITE_REPORT, error);
         status = EXIT_FAILED;
     }
     diagnostics.flush(STDERR_FILENO);

@@ -32,10 +32,10 @@ LoadResult failed(int error) {
     return r;
 }
 
-LoadResult refused(const char* reason) {
+LoadResult refused(StateFault fault) {
     LoadResult r;
     r.status = LoadStatus::Refused;
-    r.reason = reason;
+    r.fault = fault;
     return r;
 }
 
@@ -68,8 +68,8 @@ StateRecord decode_state(const StateBytes& bytes) {
 
 LoadResult load_state(int dir_fd) {
     const int fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) return {LoadStatus::Missing, {}, nullptr, 0};
-    if (fd < 0 && errno == ELOOP) return refused("it is a symbolic link, which is never followed");
+    if (fd < 0 && errno == ENOENT) return {LoadStatus::Missing, {}, StateFault::None, 0};
+    if (fd < 0 && errno == ELOOP) return refused(StateFault::SymbolicLink);
     if (fd < 0) return failed(errno);
     struct stat st;
     LoadResult result;
@@ -78,16 +78,16 @@ LoadResult load_state(int dir_fd) {
     if (fstat(fd, &st) != 0) {
         result = failed(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        result = refused("it is not a regular file");
+        result = refused(StateFault::NotRegular);
     } else if (st.st_nlink > 1) {
         // A save replaces this name only: the other names would keep the old
         // record, and a run there would apply the same correction again.
-        result = refused("it has other hard links, and a save would split them");
+        result = refused(StateFault::HardLinks);
     } else if (have = read_up_to(fd, bytes.data(), bytes.size()); have < 0) {
         result = failed(errno);
     } else if (static_cast<std::size_t>(have) < bytes.size()) {
         result.status = LoadStatus::Damaged;
-        result.reason = "shorter than 8 bytes";
+        result.fault = StateFault::Short;
     } else {
         result.status = LoadStatus::Ok;
         result.state = decode_state(bytes);

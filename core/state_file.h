@@ -31,10 +31,13 @@ inline constexpr char NEW_STATE_FILE[] = "duvavud.dat.new";
 // which is never read. Failed: it exists but cannot be opened or read.
 enum class LoadStatus { Ok, Missing, Damaged, Refused, Failed };
 
+// Why a state file is Refused or Damaged.
+enum class StateFault { None, SymbolicLink, NotRegular, HardLinks, Short, NanCarry, NegativeCarry, InfiniteCarry, HugeCarry };
+
 struct LoadResult {
     LoadStatus status = LoadStatus::Failed;
     StateRecord state;
-    const char* reason = nullptr;  // why, when Damaged or Refused
+    StateFault fault = StateFault::None;  // why, when Damaged or Refused
     int error = 0;                 // errno, when Failed
 };
 

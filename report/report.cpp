@@ -26,7 +26,45 @@ void append(char* buffer, std::size_t capacity, std::size_t& length, std::string
     length += n;
 }
 
+// Hands a catalogue text to out in the encoding: runs of ASCII as they are,
+// in UTF-8 each other byte as its letter.
+template <class Out>
+void encode(std::string_view s, Encoding encoding, Out out) {
+    if (encoding == Encoding::Cp850) return out(s);
+    while (!s.empty()) {
+        std::size_t ascii = 0;
+        while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+        if (ascii > 0) out(s.substr(0, ascii));
+        if (ascii == s.size()) return;
+        out(cp850_to_utf8(static_cast<unsigned char>(s[ascii])));
+        s.remove_prefix(ascii + 1);
+    }
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether a locale name, language[_territory][.codeset][@modifier], has the codeset UTF-8.
+bool names_utf8(std::string_view locale) {
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    for (std::string_view utf8 : {"utf-8", "utf8"}) {
+        if (codeset.size() != utf8.size()) continue;
+        if (std::equal(codeset.begin(), codeset.end(), utf8.begin(), [](char a, char b) { return lower(a) == b; }))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+Encoding choose_encoding(bool journal, const char* lc_all, const char* lc_ctype, const char* lang) {
+    if (journal) return Encoding::Utf8;
+    for (const char* locale : {lc_all, lc_ctype, lang})
+        if (locale != nullptr && *locale != '\0') return names_utf8(locale) ? Encoding::Utf8 : Encoding::Cp850;
+    return Encoding::Cp850;
+}
 
 std::size_t format_fixed6(float value, char* out) {
     char* p = out;
@@ -100,7 +138,7 @@ void Report::message(MessageKey key, std::initializer_list<Value> values) {
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '%' || std::string_view("fds").find(text[i + 1]) == std::string_view::npos) continue;
-        put({text.data() + start, i - start});
+        put(text.substr(start, i - start));
         start = i + 2;
         ++i;
         if (value == values.end()) continue;
@@ -113,10 +151,10 @@ void Report::message(MessageKey key, std::initializer_list<Value> values) {
             break;
         case Value::Calendar: n = calendar_text(value->integer, field); break;
         }
-        put({field, n});
+        put_bytes({field, n});
         ++value;
     }
-    put({text.data() + start, text.size() - start});
+    put(text.substr(start));
 }
 
 void Report::measurement(const Measurement& m) {
@@ -143,6 +181,10 @@ void Report::clock_after(const ClockFields& c) {
 }
 
 void Report::put(std::string_view s) {
+    encode(s, encoding_, [this](std::string_view bytes) { put_bytes(bytes); });
+}
+
+void Report::put_bytes(std::string_view s) {
     while (!s.empty()) {
         if (length_ == sizeof buffer_) {
             if (error_ == 0) error_ = write_all(fd_, buffer_, length_);
@@ -160,19 +202,60 @@ int Report::flush() {
     return error_;
 }
 
-void Diagnostics::line(std::initializer_list<std::string_view> parts) {
-    // Room is kept for the line end, so a line cut short still ends.
-    const std::size_t capacity = sizeof buffer_ - 1;
-    if (length_ >= capacity) return;
-    append(buffer_, capacity, length_, program_);
-    append(buffer_, capacity, length_, ": ");
-    for (std::string_view part : parts) append(buffer_, capacity, length_, part);
+// Room is kept for the line end, so a line cut short still ends.
+void Diagnostics::line(DiagnosticKey key, std::initializer_list<Value> values) {
+    if (length_ >= sizeof buffer_ - 1) return;
+    put_text(catalog_.program);
+    put_text(": ");
+    put(catalog_.diagnostics[key], values);
     buffer_[length_++] = '\n';
 }
 
-void Diagnostics::error(std::string_view what, int error) { line({what, ": ", std::strerror(error)}); }
+void Diagnostics::error(DiagnosticKey key, int error) {
+    if (length_ >= sizeof buffer_ - 1) return;
+    put_text(catalog_.program);
+    put_text(": ");
+    put_text(catalog_.diagnostics[key]);
+    put_text(": ");
+    put_value(Value::error(error));
+    buffer_[length_++] = '\n';
+}
 
-void Diagnostics::put(std::string_view text) { append(buffer_, sizeof buffer_, length_, text); }
+void Diagnostics::usage() { put_text(catalog_.usage); }
+
+void Diagnostics::put(std::string_view format, std::initializer_list<Value> values) {
+    auto value = values.begin();
+    for (std::size_t at; (at = format.find("%s")) != std::string_view::npos; format.remove_prefix(at + 2)) {
+        put_text(format.substr(0, at));
+        if (value != values.end()) put_value(*value++);
+    }
+    put_text(format);
+}
+
+void Diagnostics::put_value(const Value& value) {
+    const std::size_t capacity = sizeof buffer_ - 1;
+    switch (value.kind_) {
+    case Value::Text: append(buffer_, capacity, length_, value.text_); return;
+    case Value::Key: put_text(catalog_.diagnostics[static_cast<std::size_t>(value.number_)]); return;
+    case Value::Error: break;
+    }
+    if (catalog_.errors.empty()) return put_text(std::strerror(value.number_));
+    for (const ErrorText& e : catalog_.errors)
+        if (e.error == value.number_) return put_text(e.text);
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value.number_).ptr;
+    put(catalog_.diagnostics[DIAG_UNKNOWN_ERROR], {std::string_view(digits, static_cast<std::size_t>(end - digits))});
+}
+
+// What does not fit is dropped, never half a letter.
+void Diagnostics::put_text(std::string_view s) {
+    const std::size_t capacity = sizeof buffer_ - 1;
+    encode(s, encoding_, [&](std::string_view bytes) {
+        const bool letter = encoding_ == Encoding::Utf8 && static_cast<unsigned char>(bytes[0]) > 0x7F;
+        if (letter && bytes.size() > capacity - length_) length_ = capacity;
+        append(buffer_, capacity, length_, bytes);
+    });
+}
 
 int Diagnostics::flush(int fd) {
     const int error = write_all(fd, buffer_, length_);

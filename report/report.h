@@ -2,7 +2,7 @@
 
 // The report of a correcting run and the diagnostics of any run, gathered in
 // memory and written whole: the report to standard output, then the
-// diagnostics to standard error.
+// diagnostics to standard error, both in the encoding chosen at start.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,16 @@
 #include "report/catalog.h"
 
 namespace tickwise {
+
+// Code page 850 is the catalogues' own and what the old console shows;
+// UTF-8 is for the journal and for a locale that names it.
+enum class Encoding { Cp850, Utf8 };
+
+// UTF-8 when standard output is the journal, or when the first non-empty of
+// LC_ALL, LC_CTYPE and LANG (null counts as empty) has the codeset UTF-8 or
+// utf8, in any case ("es_ES.UTF-8", "C.utf8", "es_MX.UTF-8@euro"); else
+// code page 850.
+Encoding choose_encoding(bool journal, const char* lc_all, const char* lc_ctype, const char* lang);
 
 // Longest %f text: a sign, the 39 digits of the largest float, the point and six decimals.
 inline constexpr std::size_t FIXED6_MAX = 47;
@@ -53,7 +63,8 @@ struct ClockFields {
 
 class Report {
 public:
-    Report(const MessageCatalog& catalog, int fd) : catalog_(catalog), fd_(fd) {}
+    Report(const MessageCatalog& catalog, int fd, Encoding encoding = Encoding::Cp850)
+        : catalog_(catalog), fd_(fd), encoding_(encoding) {}
 
     // The heading, the two calendar lines, the elapsed time, the delay, and
     // the summary row's first two entries.
@@ -65,7 +76,7 @@ public:
     void clock_before(const ClockFields& clock);
     void clock_after(const ClockFields& clock);
 
-    // Adds a text as it is.
+    // Adds a text of the catalogue, in the report's encoding.
     void put(std::string_view s);
 
     std::string_view text() const { return {buffer_, length_}; }
@@ -77,26 +88,51 @@ public:
 private:
     struct Value;
     void message(MessageKey key, std::initializer_list<Value> values = {});
+    void put_bytes(std::string_view s);
 
     const MessageCatalog& catalog_;
     int fd_;
+    Encoding encoding_;
     char buffer_[4096];
     std::size_t length_ = 0;
     int error_ = 0;
 };
 
-// Lines for standard error, each "program: what: why", held until the report
-// is out.
+// Lines for standard error, each "program: what: why" from the catalogue,
+// held until the report is out.
 class Diagnostics {
 public:
-    explicit Diagnostics(std::string_view program) : program_(program) {}
+    // A value for a %s: a text as it is (a path, a number, a time), or the
+    // catalogue's text of another key or of an errno value.
+    class Value {
+    public:
+        Value(std::string_view text) : text_(text) {}
+        Value(const char* text) : text_(text) {}
+        Value(DiagnosticKey key) : kind_(Key), number_(key) {}
+        static Value error(int error) {
+            Value v(std::string_view{});
+            v.kind_ = Error;
+            v.number_ = error;
+            return v;
+        }
 
-    // One line: the program's name, ": ", then the parts as they are.
-    void line(std::initializer_list<std::string_view> parts);
-    // One line: what, then the text of an errno value.
-    void error(std::string_view what, int error);
-    // A text as it is, such as the usage after a line that refuses the command line.
-    void put(std::string_view text);
+    private:
+        friend class Diagnostics;
+        enum Kind { Text, Key, Error } kind_ = Text;
+        std::string_view text_;
+        int number_ = 0;
+    };
+
+    explicit Diagnostics(const MessageCatalog& catalog, Encoding encoding = Encoding::Cp850)
+        : catalog_(catalog), encoding_(encoding) {}
+
+    // One line: the program's name, ": ", then the key's text, its %s filled
+    // in order by the values.
+    void line(DiagnosticKey key, std::initializer_list<Value> values = {});
+    // One line: the key's text, ": ", then the text of an errno value.
+    void error(DiagnosticKey key, int error);
+    // The edition's usage, after a line that refuses the command line.
+    void usage();
 
     std::string_view text() const { return {buffer_, length_}; }
     bool empty() const { return length_ == 0; }
@@ -104,7 +140,12 @@ public:
     int flush(int fd);
 
 private:
-    std::string_view program_;
+    void put(std::string_view format, std::initializer_list<Value> values);
+    void put_value(const Value& value);
+    void put_text(std::string_view s);
+
+    const MessageCatalog& catalog_;
+    Encoding encoding_;
     char buffer_[2048];
     std::size_t length_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +97,17 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     if (how.answer_clock) argv.insert(argv.end(), {"-e", "inject=clock_adjtime:retval=0"});
     argv.insert(argv.end(), how.strace_options.begin(), how.strace_options.end());
     // The tool's environment is exactly this; strace's own is minimal.
-    argv.insert(argv.end(), {"-E", "TZ=" + how.tz, "-E", "LC_ALL=es_ES.UTF-8"});
+    argv.insert(argv.end(), {"-E", "TZ=" + how.tz});
+    for (const std::string& variable : how.env) argv.insert(argv.end(), {"-E", variable});
+    const std::string out_path = (io / "out").string(), err_path = (io / "err").string();
+    if (how.journal) {
+        // The file the run's standard output will be, made now to know its device and inode.
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        struct stat st;
+        if (out < 0 || fstat(out, &st) != 0) throw std::runtime_error("harness: cannot make " + out_path);
+        close(out);
+        argv.insert(argv.end(), {"-E", "JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)});
+    }
     argv.insert(argv.end(), {"-E", std::string("TICKWISE_TEST_NTP=") + (how.ntp_synchronised ? "synchronised" : "no")});
     if (how.claim_clock_right) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_CAPS=sys_time"});
     if (!how.rtc.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC=" + how.rtc});
@@ -123,7 +134,6 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     char remove_dir[] = "REMOVE_DIR=1";
     char* envp[] = {path_env, how.remove_dir_first ? remove_dir : nullptr, nullptr};
 
-    const std::string out_path = (io / "out").string(), err_path = (io / "err").string();
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);

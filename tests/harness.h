@@ -20,6 +20,8 @@ struct Invocation {
     std::vector<std::string> args;
     std::string faketime;            // FAKETIME, "YYYY-MM-DD hh:mm:ss[.ff]" in tz
     std::string tz = "UTC";
+    std::vector<std::string> env;    // more of the tool's environment, "NAME=value"; no locale unless given
+    bool journal = false;            // JOURNAL_STREAM names standard output, as systemd sets it for the journal
     bool answer_clock = true;        // strace answers clock_adjtime with 0
     bool read_only_dir = false;      // the directory made 0555, and CAP_DAC_OVERRIDE dropped so that binds root
     bool bound_by_modes = false;     // CAP_DAC_OVERRIDE dropped, so file modes bind root

@@ -162,7 +162,7 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     effects.hardware_clock = k.hardware_clock;
     effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
     Report report(CATALOG_EN, -1);
-    Diagnostics diagnostics(CATALOG_EN.program);
+    Diagnostics diagnostics(CATALOG_EN);
 
     EXPECT_EQ(correct(k.rate, NOW, OLD, effects, report, diagnostics), k.status);
     EXPECT_FALSE(effects.saved_unheld) << "the save, the step and the hardware clock are not held from signals";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iconv.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -25,6 +26,20 @@ fs::path make_temp_dir(const char* stem) {
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string iconv_cp850(std::string_view text) {
+    iconv_t cd = iconv_open("UTF-8", "CP850");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP850");
+    std::string in(text), out(4 * text.size() + 1, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inleft = in.size(), outleft = out.size();
+    const std::size_t done = iconv(cd, &inp, &inleft, &outp, &outleft);
+    iconv_close(cd);
+    if (done == std::size_t(-1)) throw std::runtime_error("iconv failed");
+    out.resize(out.size() - outleft);
+    return out;
 }
 
 Scratch::Scratch() : path_(make_temp_dir("tickwise-run")) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickwise::testing {
@@ -38,6 +39,9 @@ std::string slurp(const std::filesystem::path& p);
 
 // The 8 bytes of a state record.
 std::string state_bytes(std::int32_t last_update, float carry);
+
+// Code page 850 text in UTF-8, as the C library's iconv converts it.
+std::string iconv_cp850(std::string_view text);
 
 // Seconds since 1970 of a UTC date and time.
 std::int64_t utc(int y, int mo, int d, int h, int mi, int s);
