@@ -17,11 +17,20 @@ std::int32_t wrapped_difference(std::int32_t now, std::int32_t then) {
 
 Correction compute_correction(std::int32_t rate, std::int32_t now, const StateRecord& state) {
     Correction c;
-    c.elapsed = static_cast<float>(wrapped_difference(now, state.last_update));
-    c.accrued = static_cast<float>(double{static_cast<float>(rate)} *
-                                   (double{c.elapsed} / double{SECONDS_PER_DAY}));
-    c.carried_in = state.carry;
-    c.total = static_cast<float>(double{c.accrued} + double{c.carried_in});
+    // Each step rounded to its variable's type, as on amd64; on x87 the
+    // build stores every variable (-ffloat-store), which does that rounding.
+    const float elapsed = static_cast<float>(wrapped_difference(now, state.last_update));
+    const float rate_f = static_cast<float>(rate);
+    const double days = double{elapsed} / double{SECONDS_PER_DAY};
+    const double accrued_d = double{rate_f} * days;
+    const float accrued = static_cast<float>(accrued_d);
+    const float carried_in = state.carry;
+    const double total_d = double{accrued} + double{carried_in};
+    const float total = static_cast<float>(total_d);
+    c.elapsed = elapsed;
+    c.accrued = accrued;
+    c.carried_in = carried_in;
+    c.total = total;
     c.due = c.total >= MIN_STEP;
     if (!c.due) return c;
     const float whole = std::floor(c.total);
