@@ -17,14 +17,23 @@ std::int32_t wrapped_difference(std::int32_t now, std::int32_t then) {
 
 Correction compute_correction(float rate, std::int32_t now, const StateRecord& state) {
     Correction c;
-    const std::int32_t elapsed = wrapped_difference(now, state.last_update);
-    c.elapsed = static_cast<float>(elapsed);
-    c.accrued = static_cast<float>(double{rate} * (double{c.elapsed} / double{SECONDS_PER_DAY}));
-    c.carried_in = state.carry;
-    c.total = static_cast<float>(double{c.accrued} + double{c.carried_in});
+    // Each step rounded to its variable's type, as on amd64; on x87 the
+    // build stores every variable (-ffloat-store), which does that rounding.
+    const std::int32_t seconds = wrapped_difference(now, state.last_update);
+    const float elapsed = static_cast<float>(seconds);
+    const double days = double{elapsed} / double{SECONDS_PER_DAY};
+    const double accrued_d = double{rate} * days;
+    const float accrued = static_cast<float>(accrued_d);
+    const float carried_in = state.carry;
+    const double total_d = double{accrued} + double{carried_in};
+    const float total = static_cast<float>(total_d);
+    c.elapsed = elapsed;
+    c.accrued = accrued;
+    c.carried_in = carried_in;
+    c.total = total;
     // A clock that gains, or a record ahead of the clock, owes nothing: the
     // product of two negatives is no delay.
-    c.due = rate > 0.0f && elapsed >= 0 && c.total >= MIN_STEP;
+    c.due = rate > 0.0f && seconds >= 0 && c.total >= MIN_STEP;
     if (!c.due) return c;
     const float whole = std::floor(c.total);
     c.carry_out = c.total - whole;

@@ -2,9 +2,9 @@
 
 #include "core/state_file.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,16 +54,23 @@ ssize_t read_up_to(int fd, unsigned char* out, std::size_t size) {
 
 }  // namespace
 
+// The carry's bits are copied, never loaded as a float: on x87 a load
+// would quieten a signalling NaN.
 StateBytes encode_state(const StateRecord& record) {
     StateBytes bytes;
+    std::uint32_t carry_bits = 0;
+    std::memcpy(&carry_bits, &record.carry, sizeof carry_bits);
     put_le32(bytes.data(), static_cast<std::uint32_t>(record.last_update));
-    put_le32(bytes.data() + 4, std::bit_cast<std::uint32_t>(record.carry));
+    put_le32(bytes.data() + 4, carry_bits);
     return bytes;
 }
 
 StateRecord decode_state(const StateBytes& bytes) {
-    return {static_cast<std::int32_t>(get_le32(bytes.data())),
-            std::bit_cast<float>(get_le32(bytes.data() + 4))};
+    StateRecord record;
+    record.last_update = static_cast<std::int32_t>(get_le32(bytes.data()));
+    const std::uint32_t carry_bits = get_le32(bytes.data() + 4);
+    std::memcpy(&record.carry, &carry_bits, sizeof carry_bits);
+    return record;
 }
 
 LoadResult load_state(int dir_fd) {
@@ -90,9 +97,11 @@ LoadResult load_state(int dir_fd) {
         result.fault = StateFault::Short;
     } else {
         result.status = LoadStatus::Ok;
-        result.state = decode_state(bytes);
     }
     close(fd);
+    // Decoded last, straight into the result, so no branch above merges a
+    // carry in an x87 register (a load there quietens a signalling NaN).
+    if (result.status == LoadStatus::Ok) result.state = decode_state(bytes);
     return result;
 }
 

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::uint64_t MILLION = 1000000;
 
-__extension__ typedef unsigned __int128 Uint128;
-
 // Appends to a fixed buffer, dropping what does not fit.
 void append(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
     const std::size_t n = std::min(s.size(), capacity - length);
@@ -80,10 +78,14 @@ std::size_t format_fixed6(float value, char* out) {
     const std::uint32_t biased = (bits >> 23) & 0xFFu;
     const std::uint64_t mantissa = biased == 0 ? bits & 0x7FFFFFu : (bits & 0x7FFFFFu) | 0x800000u;
     const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    Uint128 whole = 0;
+    // The whole part, below 2^128, in four 32-bit limbs, least significant first.
+    std::uint32_t whole[4] = {};
     std::uint64_t micros = 0;  // millionths below the whole
     if (exponent >= 0) {
-        whole = Uint128{mantissa} << exponent;  // an integer below 2^128
+        const int limb = exponent / 32;
+        const std::uint64_t shifted = mantissa << (exponent % 32);  // below 2^56
+        whole[limb] = static_cast<std::uint32_t>(shifted);
+        if (limb < 3) whole[limb + 1] = static_cast<std::uint32_t>(shifted >> 32);
     } else if (exponent > -64) {
         const int shift = -exponent;
         const std::uint64_t scaled = mantissa * MILLION;  // below 2^44
@@ -91,15 +93,21 @@ std::size_t format_fixed6(float value, char* out) {
         const std::uint64_t rest = scaled & ((half << 1) - 1);
         // Halfway cases away from zero.
         const std::uint64_t millionths = (scaled >> shift) + (rest >= half ? 1 : 0);
-        whole = millionths / MILLION;
+        whole[0] = static_cast<std::uint32_t>(millionths / MILLION);  // below 2^24
         micros = millionths % MILLION;
     }  // else below 2^-40: far under half a millionth
+    // The digits, last first, by long division by ten.
     char digits[40];
     std::size_t n = 0;
     do {
-        digits[n++] = static_cast<char>('0' + static_cast<int>(whole % 10));
-        whole /= 10;
-    } while (whole != 0);
+        std::uint64_t rest = 0;
+        for (int i = 3; i >= 0; --i) {
+            const std::uint64_t part = rest << 32 | whole[i];
+            whole[i] = static_cast<std::uint32_t>(part / 10);
+            rest = part % 10;
+        }
+        digits[n++] = static_cast<char>('0' + rest);
+    } while ((whole[0] | whole[1] | whole[2] | whole[3]) != 0);
     while (n > 0) *p++ = digits[--n];
     *p++ = '.';
     for (std::uint64_t unit = MILLION / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + micros / unit % 10);

@@ -80,7 +80,7 @@ void PrintTo(const FaultCase& k, std::ostream* os) { *os << k.name; }
 
 // Which occurrence of the system call, counted as strace's when= counts, the pattern picks.
 int occurrence(const std::string& trace, const std::string& syscall, const std::string& which) {
-    const std::regex call("^\\d+ +" + syscall + "\\(");
+    const std::regex call("^\\d+ +" + syscall + "(64)?\\(");  // 32-bit builds: clock_adjtime64
     const std::regex pick(which);
     std::istringstream lines(trace);
     int n = 0;

@@ -1,4 +1,4 @@
-// The end-to-end harness: each run through setpriv, strace and libfaketime.
+// The end-to-end harness: each run through setpriv, strace and the test shims.
 
 #include "harness.h"
 
@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Only the steps: the read-only status query (modes=0) is not one.
+// Only the steps: the read-only status query (modes=0) is not one. A 32-bit
+// build with 64-bit time makes clock_adjtime64 instead.
 std::vector<ClockCall> parse_clock_calls(const std::string& trace) {
     static const std::regex step(
-        R"(clock_adjtime\(CLOCK_REALTIME, \{modes=ADJ_SETOFFSET\|ADJ_NANO, .*time=\{tv_sec=(-?\d+), tv_usec=(\d+)\}.*\) = (.*))");
-    static const std::regex refused(R"(clock_adjtime\(CLOCK_REALTIME, 0x[0-9a-f]+\) = (-1 .*))");
+        R"(clock_adjtime(?:64)?\(CLOCK_REALTIME, \{modes=ADJ_SETOFFSET\|ADJ_NANO, .*time=\{tv_sec=(-?\d+), tv_usec=(\d+)\}.*\) = (.*))");
+    static const std::regex refused(R"(clock_adjtime(?:64)?\(CLOCK_REALTIME, 0x[0-9a-f]+\) = (-1 .*))");
     std::vector<ClockCall> calls;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
@@ -38,6 +39,13 @@ std::vector<ClockCall> parse_clock_calls(const std::string& trace) {
             calls.push_back({-1, -1, m[1]});
     }
     return calls;
+}
+
+// An strace option naming clock_adjtime names its 64-bit-time twin too, which
+// 32-bit builds call in its place (strace knows both names on every host).
+std::string with_64_bit_twins(std::string option) {
+    static const std::regex call(R"(\bclock_adjtime\b(?!64))");
+    return std::regex_replace(option, call, "clock_adjtime,clock_adjtime64");
 }
 
 // Run between setpriv and strace: stops the run unless CAP_SYS_TIME is gone
@@ -53,25 +61,6 @@ const char* const CHECK_DROPPED =
     " exec \"$@\"";
 constexpr int CAPABILITY_KEPT = 125;
 constexpr int RUN_TIMEOUT_MS = 30'000;
-
-// libfaketime keeps per-process files in /dev/shm, named by pid, and a killed
-// run leaves them behind. A later process given the same pid would find them
-// and make other system calls than a clean run, so they go with the run.
-void remove_faketime_leftovers(const std::string& trace) {
-    std::istringstream lines(trace);
-    std::vector<std::string> pids;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string pid = line.substr(0, line.find(' '));
-        if (!pid.empty() && std::all_of(pid.begin(), pid.end(), ::isdigit) &&
-            std::find(pids.begin(), pids.end(), pid) == pids.end())
-            pids.push_back(pid);
-    }
-    std::error_code ec;
-    for (const std::string& pid : pids) {
-        fs::remove("/dev/shm/faketime_shm_" + pid, ec);
-        fs::remove("/dev/shm/sem.faketime_sem_" + pid, ec);
-    }
-}
 
 }  // namespace
 
@@ -93,9 +82,9 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         bound_by_modes ? "--inh-caps=-sys_time,-dac_override,-dac_read_search" : "--inh-caps=-sys_time",
         "/bin/sh", "-c", CHECK_DROPPED, "sh",
         STRACE_PATH, "-f", "-qq", "-o", (io / "trace").string(),
-        "-e", "trace=" + how.traced};
-    if (how.answer_clock) argv.insert(argv.end(), {"-e", "inject=clock_adjtime:retval=0"});
-    argv.insert(argv.end(), how.strace_options.begin(), how.strace_options.end());
+        "-e", with_64_bit_twins("trace=" + how.traced)};
+    if (how.answer_clock) argv.insert(argv.end(), {"-e", with_64_bit_twins("inject=clock_adjtime:retval=0")});
+    for (const std::string& option : how.strace_options) argv.push_back(with_64_bit_twins(option));
     // The tool's environment is exactly this; strace's own is minimal.
     argv.insert(argv.end(), {"-E", "TZ=" + how.tz});
     for (const std::string& variable : how.env) argv.insert(argv.end(), {"-E", variable});
@@ -114,13 +103,10 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     if (how.rtc_open_error != 0)
         argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC_ERROR=" + std::to_string(how.rtc_open_error)});
     if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
-    if (!how.faketime.empty()) {
-        argv.insert(argv.end(), {"-E", "FAKETIME=" + how.faketime, "-E", "LD_PRELOAD=" FAKETIME_LIB ":" NTP_SHIM_LIB});
-    } else {
-        argv.insert(argv.end(), {"-E", "LD_PRELOAD=" NTP_SHIM_LIB});
-    }
-    // A sanitized build: LeakSanitizer cannot run under ptrace, and libfaketime
-    // is preloaded ahead of the sanitizer's runtime.
+    if (!how.faketime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_NOW=" + how.faketime});
+    argv.insert(argv.end(), {"-E", "LD_PRELOAD=" TIME_SHIM_LIB ":" NTP_SHIM_LIB});
+    // A sanitized build: LeakSanitizer cannot run under ptrace, and the shims
+    // are preloaded ahead of the sanitizer's runtime.
     if (const char* asan = std::getenv("ASAN_OPTIONS"))
         argv.insert(argv.end(), {"-E", std::string("ASAN_OPTIONS=") + asan +
                                            ":detect_leaks=0:verify_asan_link_order=0"});
@@ -170,7 +156,6 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     o.trace = slurp(io / "trace");
     o.clock_calls = parse_clock_calls(o.trace);
     fs::remove_all(io);
-    remove_faketime_leftovers(o.trace);
     return o;
 }
 

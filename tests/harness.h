@@ -3,8 +3,8 @@
 // Runs the built editions the safe way: never with the right to set the clock.
 // Every run has CAP_SYS_TIME dropped (setpriv, checked before the tool starts)
 // and goes through strace, which records each clock step and, when asked,
-// answers it with success in place of the kernel. libfaketime supplies the
-// present time.
+// answers it with success in place of the kernel. A preloaded shim
+// (time_shim.cpp) supplies the present time.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,11 +18,11 @@ namespace tickwise::testing {
 struct Invocation {
     std::string edition = "en";      // "en" or "es"
     std::vector<std::string> args;
-    std::string faketime;            // FAKETIME, "YYYY-MM-DD hh:mm:ss[.ff]" in tz
+    std::string faketime;            // the frozen present, "YYYY-MM-DD hh:mm:ss[.ff]" in tz; none: the real one
     std::string tz = "UTC";
     std::vector<std::string> env;    // more of the tool's environment, "NAME=value"; no locale unless given
     bool journal = false;            // JOURNAL_STREAM names standard output, as systemd sets it for the journal
-    bool answer_clock = true;        // strace answers clock_adjtime with 0
+    bool answer_clock = true;        // strace answers clock_adjtime (and clock_adjtime64) with 0
     bool read_only_dir = false;      // the directory made 0555, and CAP_DAC_OVERRIDE dropped so that binds root
     bool bound_by_modes = false;     // CAP_DAC_OVERRIDE dropped, so file modes bind root
     bool remove_dir_first = false;   // the directory removed after the run enters it

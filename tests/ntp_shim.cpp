@@ -53,7 +53,9 @@ int open_unless_rtc(const char* symbol, const char* path, int flags, va_list arg
 }  // namespace
 
 extern "C" int ntp_adjtime(timex* tx) { return answer(tx); }
+#ifndef __USE_TIME_BITS64  // else both are ___adjtimex64, defined above
 extern "C" int adjtimex(timex* tx) { return answer(tx); }
+#endif
 
 extern "C" int open(const char* path, int flags, ...) {
     va_list args;
@@ -63,6 +65,7 @@ extern "C" int open(const char* path, int flags, ...) {
     return fd;
 }
 
+#ifndef __USE_FILE_OFFSET64  // else open above is open64
 extern "C" int open64(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
@@ -70,6 +73,7 @@ extern "C" int open64(const char* path, int flags, ...) {
     va_end(args);
     return fd;
 }
+#endif
 
 extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
     using Capget = int (*)(cap_user_header_t, cap_user_data_t);
