@@ -17,8 +17,8 @@ namespace tickwise::testing {
 
 namespace fs = std::filesystem;
 
-fs::path make_temp_dir(const char* stem) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+fs::path make_temp_dir(const char* stem, const fs::path& parent) {
+    std::string tmpl = (parent / (std::string(stem) + "-XXXXXX")).string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return tmpl;
 }
@@ -43,6 +43,8 @@ std::string iconv_cp850(std::string_view text) {
 }
 
 Scratch::Scratch() : path_(make_temp_dir("tickwise-run")) {}
+
+Scratch::Scratch(const fs::path& parent) : path_(make_temp_dir("tickwise-run", parent)) {}
 
 Scratch::~Scratch() {
     std::error_code ec;

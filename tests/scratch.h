@@ -14,6 +14,7 @@ namespace tickwise::testing {
 class Scratch {
 public:
     Scratch();
+    explicit Scratch(const std::filesystem::path& parent);
     ~Scratch();
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -31,8 +32,9 @@ private:
     std::filesystem::path path_;
 };
 
-// A new directory under the temporary directory, named from stem.
-std::filesystem::path make_temp_dir(const char* stem);
+// A new directory under parent (the temporary directory), named from stem.
+std::filesystem::path make_temp_dir(const char* stem,
+                                    const std::filesystem::path& parent = std::filesystem::temp_directory_path());
 
 // A whole file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);
