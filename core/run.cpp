@@ -149,10 +149,11 @@ Rate parse_rate(const char* text) {
     const std::size_t whole_digits = static_cast<std::size_t>(p - whole);
     if (whole_digits == 0) return {};
     int integer = 0;
-    if (whole_digits > 5 || (std::from_chars(whole, p, integer), integer >= MAX_RATE)) return {0.0f, false};
+    if (whole_digits <= 5) std::from_chars(whole, p, integer);
+    if (whole_digits > 5 || integer >= MAX_RATE) return {0.0f, false};
 
-    // "-12345." and the kept fraction digits, then the sticky digit.
-    char number[1 + 5 + 1 + FRACTION_DIGITS_KEPT + 1];
+    // "-12345.", the kept fraction digits, the sticky digit and a NUL.
+    char number[1 + 5 + 1 + FRACTION_DIGITS_KEPT + 1 + 1];
     std::size_t n = 0;
     if (negative) number[n++] = '-';
     std::memcpy(number + n, whole, whole_digits);
@@ -166,9 +167,11 @@ Rate parse_rate(const char* text) {
         n += kept;
         if (std::any_of(fraction + kept, p, [](char c) { return c != '0'; })) number[n++] = '1';
     }
-    float value = 0.0f;
-    // A value too small for a float is out of range here: it is 0.
-    if (std::from_chars(number, number + n, value).ec != std::errc{}) value = 0.0f;
+    number[n] = '\0';
+    // The C library's strtof rounds exactly; the run sets no locale, so its
+    // point is '.'. (The C++ library's float from_chars would bring its
+    // locale and random-device code into the binary.)
+    const float value = std::strtof(number, nullptr);
     return {value == 0.0f ? 0.0f : value, true};  // -0 is 0, as for a whole rate
 }
 

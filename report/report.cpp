@@ -13,6 +13,9 @@
 
 namespace tickwise {
 
+// No throwing substr here: it would bring the C++ runtime's exceptions into
+// the binary.
+
 namespace {
 
 constexpr std::uint64_t MILLION = 1000000;
@@ -32,7 +35,7 @@ void encode(std::string_view s, Encoding encoding, Out out) {
     while (!s.empty()) {
         std::size_t ascii = 0;
         while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-        if (ascii > 0) out(s.substr(0, ascii));
+        if (ascii > 0) out({s.data(), ascii});
         if (ascii == s.size()) return;
         out(cp850_to_utf8(static_cast<unsigned char>(s[ascii])));
         s.remove_prefix(ascii + 1);
@@ -45,8 +48,9 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 bool names_utf8(std::string_view locale) {
     const std::size_t dot = locale.find('.');
     if (dot == std::string_view::npos) return false;
-    std::string_view codeset = locale.substr(dot + 1);
-    codeset = codeset.substr(0, codeset.find('@'));
+    std::string_view codeset = locale;
+    codeset.remove_prefix(dot + 1);
+    codeset = {codeset.data(), std::min(codeset.size(), codeset.find('@'))};
     for (std::string_view utf8 : {"utf-8", "utf8"}) {
         if (codeset.size() != utf8.size()) continue;
         if (std::equal(codeset.begin(), codeset.end(), utf8.begin(), [](char a, char b) { return lower(a) == b; }))
@@ -146,7 +150,7 @@ void Report::message(MessageKey key, std::initializer_list<Value> values) {
     std::size_t start = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '%' || std::string_view("fds").find(text[i + 1]) == std::string_view::npos) continue;
-        put(text.substr(start, i - start));
+        put({text.data() + start, i - start});
         start = i + 2;
         ++i;
         if (value == values.end()) continue;
@@ -162,7 +166,7 @@ void Report::message(MessageKey key, std::initializer_list<Value> values) {
         put_bytes({field, n});
         ++value;
     }
-    put(text.substr(start));
+    put({text.data() + start, text.size() - start});
 }
 
 void Report::measurement(const Measurement& m) {
@@ -234,7 +238,7 @@ void Diagnostics::usage() { put_text(catalog_.usage); }
 void Diagnostics::put(std::string_view format, std::initializer_list<Value> values) {
     auto value = values.begin();
     for (std::size_t at; (at = format.find("%s")) != std::string_view::npos; format.remove_prefix(at + 2)) {
-        put_text(format.substr(0, at));
+        put_text({format.data(), at});
         if (value != values.end()) put_value(*value++);
     }
     put_text(format);
