@@ -38,7 +38,7 @@ Correction compute_correction(float rate, std::int32_t now, const StateRecord& s
     const float whole = std::floor(c.total);
     c.carry_out = c.total - whole;
     // Beyond any limit, and within what an int64 holds.
-    c.step = static_cast<std::int64_t>(std::fmin(whole, 1e18f));
+    c.step = static_cast<std::int64_t>(whole < 1e18f ? whole : 1e18f);
     return c;
 }
 
