@@ -47,7 +47,7 @@ StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds) {
     if (int error = effects.step_clock(seconds); error != 0) return {StepFailure::Set, error};
     // The after line shows what the clock now reads, across a daylight-saving
     // change too; should the zone be unreadable, the offset as read.
-    int offset = dt.utc_offset;
+    int offset = 0;
     if (effects.utc_offset_at(moment_of(dt).time_since_epoch().count() + seconds, offset) != 0) offset = dt.utc_offset;
     report.clock_after(fields(advance(dt, seconds, offset)));
     return {};

@@ -3,7 +3,6 @@
 #include "core/effects.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,9 +45,7 @@ void DryRunEffects::finish(int status) {
     if (status != 0) {
         diagnostics_.line(DIAG_DRY_RUN_STOPPED);
     } else if (stepped_ >= 0) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, stepped_).ptr;
-        diagnostics_.line(DIAG_DRY_RUN_STEP, {std::string_view(digits, static_cast<std::size_t>(end - digits))});
+        diagnostics_.line(DIAG_DRY_RUN_STEP, {Diagnostics::Value::number(stepped_)});
     } else if (saved_) {
         diagnostics_.line(DIAG_DRY_RUN_BASELINE);
     } else {

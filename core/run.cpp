@@ -37,10 +37,6 @@ std::int32_t low_32_bits(std::int64_t time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
 }
 
-std::string_view decimal(std::int64_t value, char (&out)[24]) {
-    return {out, static_cast<std::size_t>(std::to_chars(out, out + sizeof out, value).ptr - out)};
-}
-
 // A rate as a person writes it: 10, 10.4, -3.25.
 std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
     std::size_t n = format_fixed6(rate, out);
@@ -95,7 +91,7 @@ int lock_directory(int dir_fd, const LockWait& wait) {
     return EWOULDBLOCK;
 }
 
-int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics) {
+int run_in(int dir_fd, std::optional<float> rate, Effects& effects, Report& report, Diagnostics& diagnostics) {
     struct stat dir;
     if (fstat(dir_fd, &dir) == 0 && dir.st_nlink == 0) {
         diagnostics.error(DIAG_DIRECTORY_REMOVED, ENOENT);
@@ -114,7 +110,7 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
     // Without a rate the state is not read: the run records, as asked.
     LoadResult loaded;
     loaded.status = LoadStatus::Missing;
-    if (rate_arg != nullptr) loaded = load_state(dir_fd);
+    if (rate) loaded = load_state(dir_fd);
     if (loaded.status == LoadStatus::Ok) {
         if (const StateFault damage = carry_damage(loaded.state.carry); damage != StateFault::None) {
             loaded.status = LoadStatus::Damaged;
@@ -122,7 +118,7 @@ int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, D
         }
     }
     switch (loaded.status) {
-    case LoadStatus::Ok: return correct(parse_rate(rate_arg).per_day, now, loaded.state, effects, report, diagnostics);
+    case LoadStatus::Ok: return correct(*rate, now, loaded.state, effects, report, diagnostics);
     case LoadStatus::Failed: diagnostics.error(DIAG_CANNOT_READ_STATE, loaded.error); return EXIT_FAILED;
     case LoadStatus::Refused:
         diagnostics.line(fault_line(loaded.fault));
@@ -208,9 +204,9 @@ int correct(float rate, std::int64_t now, const StateRecord& state, Effects& eff
     }
     const Correction c = compute_correction(rate, low_32_bits(now), state);
     if (c.due && c.step > STEP_LIMIT) {
-        char step[24], elapsed[24], per_day[FIXED6_MAX];
-        diagnostics.line(DIAG_STEP_OVER_A_DAY,
-                         {decimal(c.step, step), decimal(now - last_update, elapsed), rate_text(rate, per_day)});
+        char per_day[FIXED6_MAX];
+        diagnostics.line(DIAG_STEP_OVER_A_DAY, {Diagnostics::Value::number(c.step),
+                                                Diagnostics::Value::number(now - last_update), rate_text(rate, per_day)});
         return EXIT_FAILED;
     }
     report.measurement({last_update, now, c.elapsed, c.accrued, c.carried_in});
@@ -288,7 +284,8 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         SystemEffects system(dir_fd);
         DryRunEffects dry(dir_fd, diagnostics);
         Effects& effects = args.dry_run ? static_cast<Effects&>(dry) : system;
-        status = run_in(dir_fd, args.rate, effects, report, diagnostics);
+        status = run_in(dir_fd, args.rate != nullptr ? std::optional{rate.per_day} : std::nullopt, effects, report,
+                        diagnostics);
         effects.finish(status);
     }
 

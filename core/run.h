@@ -4,6 +4,7 @@
 // from the present time to the clock step.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/effects.h"
 #include "core/state_file.h"
@@ -59,10 +60,10 @@ struct LockWait {
 // when it stayed held throughout the wait, or another errno value.
 int lock_directory(int dir_fd, const LockWait& wait = {});
 
-// A run from the directory's lock to its end, in the directory dir_fd; rate_arg
-// is null for a recording run, and in range (run() refuses any other).
-// Returns the exit status.
-int run_in(int dir_fd, const char* rate_arg, Effects& effects, Report& report, Diagnostics& diagnostics);
+// A run from the directory's lock to its end, in the directory dir_fd. rate:
+// seconds the clock loses a day, in range (run() refuses any other); none
+// for a recording run. Returns the exit status.
+int run_in(int dir_fd, std::optional<float> rate, Effects& effects, Report& report, Diagnostics& diagnostics);
 
 // One run from start to exit, in the current directory. Returns the exit status.
 int run(int argc, char** argv, const MessageCatalog& catalog);

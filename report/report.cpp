@@ -249,14 +249,18 @@ void Diagnostics::put_value(const Value& value) {
     switch (value.kind_) {
     case Value::Text: append(buffer_, capacity, length_, value.text_); return;
     case Value::Key: put_text(catalog_.diagnostics[static_cast<std::size_t>(value.number_)]); return;
+    case Value::Number: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.number_).ptr;
+        return put_text({digits, static_cast<std::size_t>(end - digits)});
+    }
     case Value::Error: break;
     }
-    if (catalog_.errors.empty()) return put_text(std::strerror(value.number_));
+    const int error = static_cast<int>(value.number_);
+    if (catalog_.errors.empty()) return put_text(std::strerror(error));
     for (const ErrorText& e : catalog_.errors)
-        if (e.error == value.number_) return put_text(e.text);
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value.number_).ptr;
-    put(catalog_.diagnostics[DIAG_UNKNOWN_ERROR], {std::string_view(digits, static_cast<std::size_t>(end - digits))});
+        if (e.error == error) return put_text(e.text);
+    put(catalog_.diagnostics[DIAG_UNKNOWN_ERROR], {Value::number(error)});
 }
 
 // What does not fit is dropped, never half a letter.

@@ -109,18 +109,16 @@ public:
         Value(std::string_view text) : text_(text) {}
         Value(const char* text) : text_(text) {}
         Value(DiagnosticKey key) : kind_(Key), number_(key) {}
-        static Value error(int error) {
-            Value v(std::string_view{});
-            v.kind_ = Error;
-            v.number_ = error;
-            return v;
-        }
+        static Value error(int error) { return {Error, error}; }
+        // A decimal integer, such as seconds.
+        static Value number(std::int64_t number) { return {Number, number}; }
 
     private:
         friend class Diagnostics;
-        enum Kind { Text, Key, Error } kind_ = Text;
+        enum Kind { Text, Key, Error, Number } kind_ = Text;
+        Value(Kind kind, std::int64_t number) : kind_(kind), number_(number) {}
         std::string_view text_;
-        int number_ = 0;
+        std::int64_t number_ = 0;
     };
 
     explicit Diagnostics(const MessageCatalog& catalog, Encoding encoding = Encoding::Cp850)

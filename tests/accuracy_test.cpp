@@ -153,7 +153,8 @@ TEST_P(Accuracy, StaysWithinOneSecondAndOneIntervalsLoss) {
     auto run_once = [&](const char* rate) {
         Report report(CATALOG_EN, -1);
         Diagnostics diagnostics(CATALOG_EN);
-        const int status = run_in(dir_fd, rate, machine, report, diagnostics);
+        const std::optional<float> per_day = rate != nullptr ? std::optional{parse_rate(rate).per_day} : std::nullopt;
+        const int status = run_in(dir_fd, per_day, machine, report, diagnostics);
         EXPECT_EQ(status, EXIT_OK) << diagnostics.text();
         EXPECT_EQ(diagnostics.text(), "");
         return status == EXIT_OK;

@@ -299,6 +299,15 @@ std::vector<E2ECase> cases() {
 
 void PrintTo(const E2ECase& k, std::ostream* os) { *os << k.name; }
 
+// The state file after a run: its bytes, or NONE for no file.
+void expect_state(const Scratch& dir, const std::string& expected) {
+    if (expected == NONE) {
+        EXPECT_FALSE(dir.exists("duvavud.dat"));
+    } else {
+        EXPECT_EQ(dir.read("duvavud.dat"), expected);
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
 
 TEST_P(EndToEnd, Run) {
@@ -317,11 +326,7 @@ TEST_P(EndToEnd, Run) {
     EXPECT_EQ(o.out, k.expect.out);
     EXPECT_EQ(o.err, k.expect.err);
     const std::string expected_state = k.expect.state == SAME ? k.state : k.expect.state;
-    if (expected_state == NONE) {
-        EXPECT_FALSE(dir.exists("duvavud.dat"));
-    } else {
-        EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
-    }
+    expect_state(dir, expected_state);
     if (dry_run) {
         EXPECT_EQ(dir.snapshot(), before);
     } else {
@@ -423,12 +428,7 @@ TEST_P(Refusal, ChangesNothingAndSaysWhy) {
         EXPECT_NE(o.err.find(k.err), std::string::npos) << o.err;
     }
     EXPECT_EQ(!o.out.empty(), k.report) << o.out;
-    const std::string expected_state = k.state_after == SAME ? k.state : k.state_after;
-    if (expected_state == NONE) {
-        EXPECT_FALSE(dir.exists("duvavud.dat"));
-    } else {
-        EXPECT_EQ(dir.read("duvavud.dat"), expected_state);
-    }
+    expect_state(dir, k.state_after == SAME ? k.state : k.state_after);
     EXPECT_EQ(static_cast<int>(o.clock_calls.size()), k.clock_calls) << o.trace;
 }
 
