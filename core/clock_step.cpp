@@ -1,55 +1,32 @@
-// The clock step and the calendar arithmetic behind its report lines.
+// The clock step and its report lines, the fields taken from the C library's
+// local time of each moment.
 
 #include "core/clock_step.h"
 
 namespace tickwise {
 
-using namespace std::chrono;
-
 namespace {
 
-ClockFields fields(const DATETIME& dt) { return {dt.hours, dt.minutes, dt.seconds, dt.hundredths}; }
+constexpr long NANOS_PER_HUNDREDTH = 10'000'000;
 
 }  // namespace
 
-sys_seconds moment_of(const DATETIME& dt) {
-    const sys_days date{year{dt.year} / dt.month / dt.day};
-    return date + hours{dt.hours} + minutes{dt.minutes} + seconds{dt.seconds} -
-           seconds{dt.utc_offset};
-}
-
-DATETIME datetime_at(sys_seconds moment, int utc_offset, int hundredths) {
-    const local_seconds local{moment.time_since_epoch() + seconds{utc_offset}};
-    const local_days date = floor<days>(local);
-    const year_month_day ymd{date};
-    const hh_mm_ss time{local - date};
+ClockFields clock_fields(std::int64_t moment, int hundredths, int utc_offset) {
     DATETIME dt;
-    dt.hours = static_cast<int>(time.hours().count());
-    dt.minutes = static_cast<int>(time.minutes().count());
-    dt.seconds = static_cast<int>(time.seconds().count());
-    dt.hundredths = hundredths;
-    dt.day = static_cast<int>(unsigned{ymd.day()});
-    dt.month = static_cast<int>(unsigned{ymd.month()});
-    dt.year = int{ymd.year()};
-    dt.utc_offset = utc_offset;
-    dt.weekday = static_cast<int>(weekday{date}.c_encoding());
-    return dt;
+    if (local_datetime(moment, dt) != 0) utc_datetime(moment + utc_offset, dt);
+    return {dt.hours, dt.minutes, dt.seconds, hundredths};
 }
 
-DATETIME advance(const DATETIME& read, std::int64_t seconds, int utc_offset) {
-    return datetime_at(moment_of(read) + std::chrono::seconds{seconds}, utc_offset, read.hundredths);
-}
-
-StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds) {
-    DATETIME dt;
-    if (int error = effects.read_clock(dt); error != 0) return {StepFailure::Read, error};
-    report.clock_before(fields(dt));
+Failure<StepFailure> step_and_report(Effects& effects, Report& report, std::int64_t seconds) {
+    Instant read;
+    if (int error = effects.read_clock(read); error != 0) return {StepFailure::Read, error};
+    DATETIME before;
+    if (int error = local_datetime(read.seconds, before); error != 0) return {StepFailure::Read, error};
+    const int hundredths = static_cast<int>(read.nanoseconds / NANOS_PER_HUNDREDTH);
+    report.clock_before({before.hours, before.minutes, before.seconds, hundredths});
     if (int error = effects.step_clock(seconds); error != 0) return {StepFailure::Set, error};
-    // The after line shows what the clock now reads, across a daylight-saving
-    // change too; should the zone be unreadable, the offset as read.
-    int offset = 0;
-    if (effects.utc_offset_at(moment_of(dt).time_since_epoch().count() + seconds, offset) != 0) offset = dt.utc_offset;
-    report.clock_after(fields(advance(dt, seconds, offset)));
+    // The local time of the new moment, across a daylight-saving change too.
+    report.clock_after(clock_fields(read.seconds + seconds, hundredths, before.utc_offset));
     return {};
 }
 

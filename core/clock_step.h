@@ -1,36 +1,31 @@
 #pragma once
 
-// The clock step: the calendar arithmetic of the local date and time record,
-// and the step itself with its two report lines.
+// The clock step with its two report lines: the clock as read, and as set.
 
-#include <chrono>
 #include <cstdint>
 
 #include "core/effects.h"
-#include "platform/datetime.h"
 #include "report/report.h"
 
 namespace tickwise {
 
-// The moment a record names: its local fields less its UTC offset.
-std::chrono::sys_seconds moment_of(const DATETIME& dt);
-
-// The record of a moment shown at the given UTC offset (seconds east).
-DATETIME datetime_at(std::chrono::sys_seconds moment, int utc_offset, int hundredths);
-
-// The record `seconds` later shown at utc_offset (seconds east), the local
-// time of the new moment; date and weekday following, hundredths as they were.
-DATETIME advance(const DATETIME& read, std::int64_t seconds, int utc_offset);
-
-enum class StepFailure { None, Read, Set };
-
-struct StepResult {
-    StepFailure failure = StepFailure::None;
-    int error = 0;  // errno
+// A failure, where a result is nothing else: what failed, and its errno.
+template <class What>
+struct Failure {
+    What what{};
+    int error = 0;  // 0: nothing failed
 };
 
+enum class StepFailure { Read, Set };
+
+// The report's fields of a moment (seconds since 1970) in local time, with
+// the hundredths as read; what the fields are when the C library cannot
+// convert the moment: its UTC fields at `utc_offset`.
+ClockFields clock_fields(std::int64_t moment, int hundredths, int utc_offset);
+
 // Reads the clock, prints it, steps it forward by `seconds` and prints what
-// it was set to. Nothing after the first line is printed when the step fails.
-StepResult step_clock(Effects& effects, Report& report, std::int64_t seconds);
+// it was set to: the local time of the stepped moment, the hundredths as
+// read. Nothing after the first line is printed when the step fails.
+Failure<StepFailure> step_and_report(Effects& effects, Report& report, std::int64_t seconds);
 
 }  // namespace tickwise

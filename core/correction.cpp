@@ -52,12 +52,4 @@ std::int64_t full_last_update(std::int64_t now, std::int32_t last_update) {
     return now - wrapped_difference(static_cast<std::int32_t>(static_cast<std::uint32_t>(now)), last_update);
 }
 
-StateFault carry_damage(float carry) {
-    if (std::isnan(carry)) return StateFault::NanCarry;
-    if (std::isinf(carry)) return StateFault::InfiniteCarry;
-    if (carry < 0.0f) return StateFault::NegativeCarry;
-    if (carry >= MAX_STEP) return StateFault::HugeCarry;
-    return StateFault::None;
-}
-
 }  // namespace tickwise

@@ -11,17 +11,15 @@ namespace tickwise {
 
 inline constexpr float SECONDS_PER_DAY = 86400.0f;
 inline constexpr float MIN_STEP = 1.0f;  // smallest total that is applied, in seconds
-// A carry from here on (2^31 s, some 68 years) could never be stepped.
-inline constexpr float MAX_STEP = 2147483648.0f;
 
 // What no clock could mean is refused, as other clock software's panic
 // limit does: a rate of a day a day or more, one step of more than a day, a
 // record more than a day ahead of the clock (a small set-back is kept) or
 // more than ten years behind it (what a dead battery's clock leaves).
-inline constexpr float MAX_RATE = 86400.0f;          // seconds a day, exclusive
+inline constexpr float MAX_RATE = 86400.0f;          // seconds a day, exclusive, as a float
 inline constexpr std::int64_t STEP_LIMIT = 86400;    // seconds, inclusive
 inline constexpr std::int64_t MAX_RECORD_AHEAD = 86400;
-inline constexpr std::int64_t MAX_RECORD_AGE = 315569520;  // ten Gregorian years, in seconds
+inline constexpr std::int64_t MAX_RECORD_AGE = 315569520;  // ten Gregorian years (3652.425 days), in seconds
 
 // All in seconds; each float rounded to single precision once, when formed.
 struct Correction {
@@ -46,9 +44,5 @@ RecordAge record_age(std::int64_t now, std::int64_t last_update);
 // The stored 32-bit last_update as a full moment: the one nearest to `now`
 // (seconds since 1970) that has those low 32 bits, some 68 years either side.
 std::int64_t full_last_update(std::int64_t now, std::int32_t last_update);
-
-// Why a stored carry makes the record unusable (negative, not a number,
-// infinite, or too large ever to be stepped), or None when it does not.
-StateFault carry_damage(float carry);
 
 }  // namespace tickwise

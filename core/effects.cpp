@@ -3,13 +3,19 @@
 #include "core/effects.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/signals.h"
 
 namespace tickwise {
+
+bool SystemEffects::directory_removed() { return tickwise::directory_removed(dir_fd_); }
+
+int SystemEffects::read_clock(Instant& now) { return read_system_clock(now); }
+
+LoadResult SystemEffects::load_state() { return tickwise::load_state(dir_fd_); }
+
+bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
 
 int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
 
@@ -19,46 +25,17 @@ SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwis
 
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
-HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return sync_hardware_clock(true); }
+HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
-int DryRunEffects::remove_leftover() { return 0; }
+int DryRunEffects::remove_leftover() { return foresee_remove(dir_fd_, NEW_STATE_FILE); }
 
 SaveResult DryRunEffects::save_state(const StateRecord&) {
-    // The save creates a file and renames it: it needs to write the directory.
-    if (faccessat(dir_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, false};
-    saved_ = true;
-    return {0, true};
+    const int error = foresee_replace(dir_fd_, STATE_FILE, NEW_STATE_FILE);
+    return {error, error == 0};
 }
 
-int DryRunEffects::step_clock(std::int64_t seconds) {
-    if (!may_set_clock()) return EPERM;
-    stepped_ = seconds;
-    return 0;
-}
+int DryRunEffects::step_clock(std::int64_t) { return may_set_clock() ? 0 : EPERM; }
 
-HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) {
-    hardware_clock_ = sync_hardware_clock(false, stepped);
-    return hardware_clock_;
-}
-
-void DryRunEffects::finish(int status) {
-    if (status != 0) {
-        diagnostics_.line(DIAG_DRY_RUN_STOPPED);
-    } else if (stepped_ >= 0) {
-        diagnostics_.line(DIAG_DRY_RUN_STEP, {Diagnostics::Value::number(stepped_)});
-    } else if (saved_) {
-        diagnostics_.line(DIAG_DRY_RUN_BASELINE);
-    } else {
-        diagnostics_.line(DIAG_DRY_RUN_NOTHING);
-    }
-    if (status == 0 && hardware_clock_.status == HardwareClockStatus::Planned) {
-        const rtc_time& t = hardware_clock_.time;
-        char when[40];
-        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                      t.tm_hour, t.tm_min, t.tm_sec);
-        diagnostics_.line(hardware_clock_.local ? DIAG_DRY_RUN_RTC_LOCAL : DIAG_DRY_RUN_RTC_UTC,
-                          {hardware_clock_.device, when});
-    }
-}
+HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) { return plan_hardware_clock(stepped); }
 
 }  // namespace tickwise

@@ -1,15 +1,14 @@
 #pragma once
 
-// What a run reads of the clock and what it changes (the state file, the
-// clock), behind one seam: the system itself, a dry run that changes nothing
-// and tells what it would have done, or a fake in tests.
+// What a run reads of the machine and what it changes (the state file, the
+// clock, the hardware clock), behind one seam: the system itself, a dry run
+// that reads as the system does and changes nothing, or a fake in tests.
 
 #include <cstdint>
 
 #include "core/hardware_clock.h"
 #include "core/state_file.h"
 #include "platform/datetime.h"
-#include "report/report.h"
 
 namespace tickwise {
 
@@ -17,29 +16,23 @@ class Effects {
 public:
     virtual ~Effects() = default;
 
-    // Reads the present calendar time, seconds since 1970, from the system
-    // unless a fake says otherwise. Returns 0 or an errno value.
-    virtual int present_time(std::int64_t& now) { return tickwise::present_time(now); }
-    // Reads the clock in local time, from the system unless a fake says
-    // otherwise. Returns 0 or an errno value.
-    virtual int read_clock(DATETIME& dt) { return DosGetDateTime(dt); }
-    // The UTC offset of the local time at a moment (seconds since 1970), in
-    // seconds east. Returns 0 or an errno value.
-    virtual int utc_offset_at(std::int64_t moment, int& offset) { return local_utc_offset(moment, offset); }
-    // Whether an NTP service also keeps the clock.
-    virtual bool clock_synchronised() { return tickwise::clock_synchronised(); }
-    // Removes a new state file left by a run that died mid-save. Returns 0 or an errno value.
+    // What a run observes. Each returns 0 or an errno value where it can fail.
+    virtual bool directory_removed() = 0;
+    virtual int read_clock(Instant& now) = 0;
+    virtual LoadResult load_state() = 0;
+    virtual bool clock_synchronised() = 0;  // an NTP service keeps the clock
+
+    // What it changes; only the executor calls these.
+    // Removes a new state file left by a run that died mid-save.
     virtual int remove_leftover() = 0;
     // Holds off the signals that end a run, from here to its exit.
-    virtual void hold_signals() {}
+    virtual void hold_signals() = 0;
     // Replaces the state file whole.
     virtual SaveResult save_state(const StateRecord& record) = 0;
-    // Steps the system clock forward by whole seconds. Returns 0 or an errno value.
+    // Steps the system clock forward by whole seconds.
     virtual int step_clock(std::int64_t seconds) = 0;
     // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
     virtual HardwareClockResult set_hardware_clock(std::int64_t stepped) = 0;
-    // Called once at the end of the run, with its exit status.
-    virtual void finish(int /*status*/) {}
 };
 
 // The machine itself, with the state file in dir_fd.
@@ -47,6 +40,10 @@ class SystemEffects final : public Effects {
 public:
     explicit SystemEffects(int dir_fd) : dir_fd_(dir_fd) {}
 
+    bool directory_removed() override;
+    int read_clock(Instant& now) override;
+    LoadResult load_state() override;
+    bool clock_synchronised() override;
     int remove_leftover() override;
     void hold_signals() override;
     SaveResult save_state(const StateRecord& record) override;
@@ -57,25 +54,27 @@ private:
     int dir_fd_;
 };
 
-// Reads as the system does, changes nothing, fails where the system would
-// be refused (a directory it may not write, no right to set the clock), and
-// at the end tells on the diagnostics what the run would have done.
+// Reads through the system, changes nothing, and answers each change with
+// the failure the system would meet (a directory it may not write, a
+// directory in the state file's place, no right to set the clock, a hardware
+// clock it cannot open); the hardware clock is only planned.
 class DryRunEffects final : public Effects {
 public:
-    DryRunEffects(int dir_fd, Diagnostics& diagnostics) : dir_fd_(dir_fd), diagnostics_(diagnostics) {}
+    DryRunEffects(SystemEffects& system, int dir_fd) : system_(system), dir_fd_(dir_fd) {}
 
+    bool directory_removed() override { return system_.directory_removed(); }
+    int read_clock(Instant& now) override { return system_.read_clock(now); }
+    LoadResult load_state() override { return system_.load_state(); }
+    bool clock_synchronised() override { return system_.clock_synchronised(); }
     int remove_leftover() override;
+    void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
-    void finish(int status) override;
 
 private:
+    SystemEffects& system_;
     int dir_fd_;
-    Diagnostics& diagnostics_;
-    bool saved_ = false;
-    std::int64_t stepped_ = -1;  // seconds, when a step was asked
-    HardwareClockResult hardware_clock_;  // the plan, when Planned
 };
 
 }  // namespace tickwise

@@ -4,12 +4,11 @@
 // correction outlives a power-off: the kernel sets its clock from the RTC at boot.
 
 #include <cstdint>
-#include <linux/rtc.h>
 #include <string_view>
 
-namespace tickwise {
+#include "platform/datetime.h"
 
-inline constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+namespace tickwise {
 
 // Set delays, in nanoseconds, as the kernel's set_offset_nsec: an MC146818
 // (rtc_cmos) counts its next second 0.5 s after a write, most others 1 s after,
@@ -31,26 +30,29 @@ WritePlan plan_write(std::int64_t now_seconds, long now_nanoseconds, std::int64_
 // unknown name (empty) is taken for rtc_cmos, as hwclock does.
 std::int64_t set_delay(std::string_view name);
 
-// The fields of a second as struct rtc_time holds them (tm_year since 1900,
-// tm_mon from 0): in UTC, or in the local time of TZ. Returns 0 or an errno value.
-int rtc_time_of(std::int64_t second, bool local, rtc_time& fields);
+// The fields of a second (seconds since 1970) as the RTC keeps them: in UTC,
+// or in the local time of TZ. Returns 0 or an errno value.
+int rtc_fields(std::int64_t second, bool local, DATETIME& fields);
 
 enum class HardwareClockStatus { Written, Planned, Absent, Failed };
 enum class HardwareClockStep { None, Open, Adjtime, Clock, Set };
 
 struct HardwareClockResult {
     HardwareClockStatus status = HardwareClockStatus::Failed;
-    HardwareClockStep failed = HardwareClockStep::None;  // when Failed
+    HardwareClockStep failed_step = HardwareClockStep::None;  // when Failed
     int error = 0;                 // errno of the failed step
     const char* device = nullptr;  // the device opened, or the last one tried
     bool local = false;            // the RTC keeps local time
-    rtc_time time{};               // the fields written, or to be written
+    DATETIME time{};               // the fields written, or to be written
 };
 
 // Sets the RTC to the system clock, at the moment its second boundary falls
-// on the system clock's; waits up to a second. Without write (a dry run) it
-// only plans, as if the system clock were `pending` seconds further on.
-// No RTC device (containers, many virtual machines) is Absent.
-HardwareClockResult sync_hardware_clock(bool write, std::int64_t pending = 0);
+// on the system clock's; waits up to a second. No RTC device (containers,
+// many virtual machines) is Absent.
+HardwareClockResult write_hardware_clock();
+
+// What write_hardware_clock would write were the system clock `pending`
+// seconds further on, and the failures it would meet before the write.
+HardwareClockResult plan_hardware_clock(std::int64_t pending);
 
 }  // namespace tickwise

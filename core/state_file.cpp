@@ -1,15 +1,12 @@
-// The state file: its 8-byte format, and reading and replacing it.
+// The state file: its 8-byte format, the verdict on a record, and reading and
+// replacing it through the platform's files.
 
 #include "core/state_file.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <bit>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/io.h"
+#include "platform/files.h"
 
 namespace tickwise {
 
@@ -25,31 +22,17 @@ std::uint32_t get_le32(const unsigned char* in) {
     return v;
 }
 
-LoadResult failed(int error) {
-    LoadResult r;
-    r.status = LoadStatus::Failed;
-    r.error = error;
-    return r;
-}
-
-LoadResult refused(StateFault fault) {
-    LoadResult r;
-    r.status = LoadStatus::Refused;
-    r.fault = fault;
-    return r;
-}
-
-// Reads up to size bytes. Returns the count read, or -1 with errno set.
-ssize_t read_up_to(int fd, unsigned char* out, std::size_t size) {
-    std::size_t have = 0;
-    while (have < size) {
-        const ssize_t r = read(fd, out + have, size - have);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        have += static_cast<std::size_t>(r);
-    }
-    return static_cast<ssize_t>(have);
+// Why a stored carry makes the record unusable, judged on its bits: loading
+// it as a float on x87 would quieten a signalling NaN.
+StateFault carry_fault(const StateBytes& bytes) {
+    const std::uint32_t bits = get_le32(bytes.data() + 4);
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    constexpr std::uint32_t INFINITY_BITS = 0x7F800000u;
+    if (magnitude > INFINITY_BITS) return StateFault::NanCarry;
+    if (magnitude == INFINITY_BITS) return StateFault::InfiniteCarry;
+    if (bits != magnitude && magnitude != 0) return StateFault::NegativeCarry;  // -0.0 is kept
+    if (magnitude >= std::bit_cast<std::uint32_t>(CARRY_LIMIT)) return StateFault::CarryOverASecond;
+    return StateFault::None;
 }
 
 }  // namespace
@@ -73,67 +56,46 @@ StateRecord decode_state(const StateBytes& bytes) {
     return record;
 }
 
-LoadResult load_state(int dir_fd) {
-    const int fd = openat(dir_fd, STATE_FILE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) return {LoadStatus::Missing, {}, StateFault::None, 0};
-    if (fd < 0 && errno == ELOOP) return refused(StateFault::SymbolicLink);
-    if (fd < 0) return failed(errno);
-    struct stat st;
+LoadResult judge_state(const StateBytes& bytes, std::size_t size) {
     LoadResult result;
-    StateBytes bytes;
-    ssize_t have = -1;
-    if (fstat(fd, &st) != 0) {
-        result = failed(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        result = refused(StateFault::NotRegular);
-    } else if (st.st_nlink > 1) {
-        // A save replaces this name only: the other names would keep the old
-        // record, and a run there would apply the same correction again.
-        result = refused(StateFault::HardLinks);
-    } else if (have = read_up_to(fd, bytes.data(), bytes.size()); have < 0) {
-        result = failed(errno);
-    } else if (static_cast<std::size_t>(have) < bytes.size()) {
-        result.status = LoadStatus::Damaged;
+    result.status = LoadStatus::Damaged;
+    if (size < bytes.size()) {
         result.fault = StateFault::Short;
-    } else {
+    } else if (result.fault = carry_fault(bytes); result.fault == StateFault::None) {
         result.status = LoadStatus::Ok;
+        result.state = decode_state(bytes);
     }
-    close(fd);
-    // Decoded last, straight into the result, so no branch above merges a
-    // carry in an x87 register (a load there quietens a signalling NaN).
-    if (result.status == LoadStatus::Ok) result.state = decode_state(bytes);
+    return result;
+}
+
+LoadResult load_state(int dir_fd) {
+    StateBytes bytes{};
+    FileStart found;
+    LoadResult result;
+    if (const int error = read_file_start(dir_fd, STATE_FILE, bytes.data(), bytes.size(), found); error != 0) {
+        result.error = error;
+        return result;
+    }
+    switch (found.kind) {
+    case FileStart::Missing: result.status = LoadStatus::Missing; return result;
+    case FileStart::SymbolicLink: result.fault = StateFault::SymbolicLink; break;
+    case FileStart::NotRegular: result.fault = StateFault::NotRegular; break;
+    // A save replaces this name only: the other names would keep the old
+    // record, and a run there would apply the same correction again.
+    case FileStart::HardLinks: result.fault = StateFault::HardLinks; break;
+    case FileStart::Read: return judge_state(bytes, found.size);
+    }
+    result.status = LoadStatus::Refused;
     return result;
 }
 
 SaveResult save_state(int dir_fd, const StateRecord& record) {
     const StateBytes bytes = encode_state(record);
-    // One run at a time holds the directory lock, and it removed any leftover.
-    const int fd = openat(dir_fd, NEW_STATE_FILE, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return {errno, false};
-    int error = 0;
-    struct stat old;
-    if (fstatat(dir_fd, STATE_FILE, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
-        // The owner first: a change of owner may clear mode bits. Not every
-        // run may give a file away, and that is no failure.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            [[maybe_unused]] const int group_only = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        }
-        if (fchmod(fd, old.st_mode & 0777) != 0) error = errno;
-    }
-    if (error == 0) error = write_all(fd, bytes.data(), bytes.size());
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && renameat(dir_fd, NEW_STATE_FILE, dir_fd, STATE_FILE) != 0) error = errno;
-    if (error != 0) {
-        unlinkat(dir_fd, NEW_STATE_FILE, 0);
-        return {error, false};
-    }
-    if (fsync(dir_fd) != 0) return {errno, true};
-    return {0, true};
+    SaveResult result;
+    result.error = replace_file(dir_fd, STATE_FILE, NEW_STATE_FILE, bytes.data(), bytes.size(), result.replaced);
+    return result;
 }
 
-int remove_leftover(int dir_fd) {
-    return unlinkat(dir_fd, NEW_STATE_FILE, 0) == 0 || errno == ENOENT ? 0 : errno;
-}
+int remove_leftover(int dir_fd) { return remove_if_present(dir_fd, NEW_STATE_FILE); }
 
 }  // namespace tickwise

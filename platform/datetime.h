@@ -1,40 +1,42 @@
 #pragma once
 
-// The system's date and time services: the present, the local date and time
-// as one record, the fine clock and the local offset, a sleep, and the step
-// of the system clock.
+// The system's date and time services: the system clock, the local date and
+// time of a moment as one record, a sleep, and the step of the system clock.
 
 #include <cstdint>
 
 namespace tickwise {
 
-// The local date and time, read as one record.
+inline constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+
+// A reading of the system clock (CLOCK_REALTIME).
+struct Instant {
+    std::int64_t seconds = 0;  // since 1970-01-01 00:00:00 UTC
+    long nanoseconds = 0;      // in [0, 1 s)
+};
+
+// The date and time of a moment as one record, from the C library's
+// localtime_r or gmtime_r.
 struct DATETIME {
     int hours = 0;
     int minutes = 0;
     int seconds = 0;
     int hundredths = 0;
     int day = 1;
-    int month = 1;
+    int month = 1;       // 1 is January
     int year = 1970;
-    int utc_offset = 0;  // seconds east of UTC of the local time, as read
+    int utc_offset = 0;  // seconds east of UTC
     int weekday = 4;     // 0 is Sunday
+    int yearday = 0;     // 0 is January 1st
 };
 
-// The present calendar time, in seconds since 1970-01-01 00:00:00 UTC.
-// Returns 0 or an errno value.
-int present_time(std::int64_t& now);
+// Reads the system clock. Returns 0 or an errno value.
+int read_system_clock(Instant& now);
 
-// Reads the clock in local time. Returns 0 or an errno value.
-int DosGetDateTime(DATETIME& dt);
-
-// The system clock (CLOCK_REALTIME): seconds since 1970 and nanoseconds.
-// Returns 0 or an errno value.
-int read_system_clock(std::int64_t& seconds, long& nanoseconds);
-
-// The UTC offset of the local time (TZ) at a moment, in seconds east.
-// Returns 0 or an errno value.
-int local_utc_offset(std::int64_t seconds, int& offset);
+// The record of a moment (seconds since 1970) in the local time of TZ, or in
+// UTC. Returns 0 or an errno value.
+int local_datetime(std::int64_t moment, DATETIME& dt);
+int utc_datetime(std::int64_t moment, DATETIME& dt);
 
 // Sleeps for a span of the monotonic clock, in nanoseconds. Returns 0 or an errno value.
 int sleep_nanoseconds(std::int64_t nanoseconds);

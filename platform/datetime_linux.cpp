@@ -15,47 +15,43 @@ extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 namespace tickwise {
 
 namespace {
-constexpr long NANOS_PER_SECOND = 1'000'000'000;
-constexpr long NANOS_PER_HUNDREDTH = 10'000'000;
+
+DATETIME datetime_of(const tm& t) {
+    DATETIME dt;
+    dt.hours = t.tm_hour;
+    dt.minutes = t.tm_min;
+    dt.seconds = t.tm_sec;
+    dt.day = t.tm_mday;
+    dt.month = t.tm_mon + 1;
+    dt.year = t.tm_year + 1900;
+    dt.utc_offset = static_cast<int>(t.tm_gmtoff);
+    dt.weekday = t.tm_wday;
+    dt.yearday = t.tm_yday;
+    return dt;
 }
 
-int present_time(std::int64_t& now) {
-    long nanoseconds = 0;
-    return read_system_clock(now, nanoseconds);
-}
+}  // namespace
 
-int DosGetDateTime(DATETIME& dt) {
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    if (int error = read_system_clock(seconds, nanoseconds); error != 0) return error;
-    const time_t t = static_cast<time_t>(seconds);
-    tm local;
-    if (localtime_r(&t, &local) == nullptr) return errno;
-    dt.hours = local.tm_hour;
-    dt.minutes = local.tm_min;
-    dt.seconds = local.tm_sec;
-    dt.hundredths = static_cast<int>(nanoseconds / NANOS_PER_HUNDREDTH);
-    dt.day = local.tm_mday;
-    dt.month = local.tm_mon + 1;
-    dt.year = local.tm_year + 1900;
-    dt.utc_offset = static_cast<int>(local.tm_gmtoff);
-    dt.weekday = local.tm_wday;
-    return 0;
-}
-
-int read_system_clock(std::int64_t& seconds, long& nanoseconds) {
+int read_system_clock(Instant& now) {
     timespec ts;
     if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
-    seconds = ts.tv_sec;
-    nanoseconds = ts.tv_nsec;
+    now = {ts.tv_sec, ts.tv_nsec};
     return 0;
 }
 
-int local_utc_offset(std::int64_t seconds, int& offset) {
-    const time_t t = static_cast<time_t>(seconds);
+int local_datetime(std::int64_t moment, DATETIME& dt) {
+    const time_t t = static_cast<time_t>(moment);
     tm local;
     if (localtime_r(&t, &local) == nullptr) return errno;
-    offset = static_cast<int>(local.tm_gmtoff);
+    dt = datetime_of(local);
+    return 0;
+}
+
+int utc_datetime(std::int64_t moment, DATETIME& dt) {
+    const time_t t = static_cast<time_t>(moment);
+    tm utc;
+    if (gmtime_r(&t, &utc) == nullptr) return errno;
+    dt = datetime_of(utc);
     return 0;
 }
 

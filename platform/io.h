@@ -15,4 +15,7 @@ int write_all(int fd, const void* data, std::size_t size);
 // JOURNAL_STREAM to "device:inode" (decimal) of the stream it connected.
 bool is_journal_stream(int fd);
 
+// Whether fd is a terminal.
+bool is_terminal(int fd);
+
 }  // namespace tickwise

@@ -38,4 +38,6 @@ bool is_journal_stream(int fd) {
     return fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
 }  // namespace tickwise

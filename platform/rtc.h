@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <linux/rtc.h>
+
+#include "platform/datetime.h"
 
 namespace tickwise {
 
@@ -24,6 +25,7 @@ int rtc_driver_name(int fd, char* name, std::size_t size);
 // A missing file or line means UTC. The file is only read.
 int rtc_keeps_local_time(bool& local);
 
-int rtc_set_time(int fd, const rtc_time& time);
+// Sets the RTC to the date and time of a record (its hundredths are not kept).
+int rtc_set_time(int fd, const DATETIME& time);
 
 }  // namespace tickwise

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/rtc.h>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -71,7 +72,16 @@ int rtc_keeps_local_time(bool& local) {
     return 0;
 }
 
-int rtc_set_time(int fd, const rtc_time& time) {
+int rtc_set_time(int fd, const DATETIME& dt) {
+    rtc_time time{};
+    time.tm_sec = dt.seconds;
+    time.tm_min = dt.minutes;
+    time.tm_hour = dt.hours;
+    time.tm_mday = dt.day;
+    time.tm_mon = dt.month - 1;
+    time.tm_year = dt.year - 1900;
+    time.tm_wday = dt.weekday;
+    time.tm_yday = dt.yearday;
     return ioctl(fd, RTC_SET_TIME, &time) == 0 ? 0 : errno;
 }
 

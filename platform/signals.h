@@ -8,4 +8,7 @@ namespace tickwise {
 // one that arrives meanwhile ends the process when it exits anyway.
 void hold_termination_signals();
 
+// A write to a closed pipe fails with EPIPE in place of ending the process.
+void ignore_broken_pipe();
+
 }  // namespace tickwise

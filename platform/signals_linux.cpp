@@ -14,4 +14,6 @@ void hold_termination_signals() {
     sigprocmask(SIG_BLOCK, &set, nullptr);  // cannot fail with these arguments
 }
 
+void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace tickwise

@@ -40,7 +40,7 @@ enum DiagnosticKey {
     DIAG_DAMAGED_NAN_CARRY,
     DIAG_DAMAGED_NEGATIVE_CARRY,
     DIAG_DAMAGED_INFINITE_CARRY,
-    DIAG_DAMAGED_HUGE_CARRY,
+    DIAG_DAMAGED_CARRY_OVER_A_SECOND,
     DIAG_CANNOT_RECORD_STATE,
     DIAG_UNKNOWN_OPTION,          // the option
     DIAG_RATE_OUT_OF_RANGE,       // the rate as given
@@ -65,6 +65,10 @@ enum DiagnosticKey {
     DIAG_DRY_RUN_NOTHING,
     DIAG_DRY_RUN_RTC_LOCAL,       // device, date and time
     DIAG_DRY_RUN_RTC_UTC,         // device, date and time
+    DIAG_RATE_NO_DIGITS,
+    DIAG_BASELINE_RECORDED,
+    DIAG_RESTORED_NOT_FLUSHED,
+    DIAG_DRY_RUN_STEP_THEN_STOPPED,
     DIAG_UNKNOWN_ERROR,           // errno value, for one the catalogue has no text for
     DIAG_COUNT
 };

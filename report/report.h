@@ -76,6 +76,9 @@ public:
     void clock_before(const ClockFields& clock);
     void clock_after(const ClockFields& clock);
 
+    void end_line() {
+        if (length_ > 0 && buffer_[length_ - 1] != '\n') put_bytes("\n");
+    }
     // Adds a text of the catalogue, in the report's encoding.
     void put(std::string_view s);
 
@@ -112,6 +115,7 @@ public:
         static Value error(int error) { return {Error, error}; }
         // A decimal integer, such as seconds.
         static Value number(std::int64_t number) { return {Number, number}; }
+        static Value echo(const char* text) { return Value(text); }
 
     private:
         friend class Diagnostics;
@@ -131,6 +135,11 @@ public:
     void error(DiagnosticKey key, int error);
     // The edition's usage, after a line that refuses the command line.
     void usage();
+    void try_help() { usage(); }
+    template <DiagnosticKey K, class... V>
+    void line(const V&... values) { line(K, {Value(values)...}); }
+    template <DiagnosticKey K>
+    void error(int e) { error(K, e); }
 
     std::string_view text() const { return {buffer_, length_}; }
     bool empty() const { return length_ == 0; }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/clock_step.h"
+#include "core/command_line.h"
 #include "core/run.h"
 #include "report/catalog.h"
 #include "scratch.h"
@@ -75,18 +76,16 @@ public:
     std::int64_t lag() const { return now - system.reading(now); }  // ns
     void boot() { system.set(now, rtc.reading(now)); }
 
-    int present_time(std::int64_t& seconds) override {
-        seconds = floor_div(system.reading(now), NS);
-        return 0;
-    }
-    int read_clock(DATETIME& dt) override {
+    bool directory_removed() override { return false; }
+    int read_clock(Instant& clock) override {
         const std::int64_t ns = system.reading(now);
-        dt = datetime_at(std::chrono::sys_seconds{std::chrono::seconds{floor_div(ns, NS)}}, 0,
-                         static_cast<int>((ns - floor_div(ns, NS) * NS) / (NS / 100)));
+        clock = {floor_div(ns, NS), static_cast<long>(ns - floor_div(ns, NS) * NS)};
         return 0;
     }
+    LoadResult load_state() override { return tickwise::load_state(dir_fd_); }
     bool clock_synchronised() override { return false; }
     int remove_leftover() override { return tickwise::remove_leftover(dir_fd_); }
+    void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }
     int step_clock(std::int64_t seconds) override {
         system.set(now, system.reading(now) + seconds * NS);
@@ -154,7 +153,7 @@ TEST_P(Accuracy, StaysWithinOneSecondAndOneIntervalsLoss) {
         Report report(CATALOG_EN, -1);
         Diagnostics diagnostics(CATALOG_EN);
         const std::optional<float> per_day = rate != nullptr ? std::optional{parse_rate(rate).per_day} : std::nullopt;
-        const int status = run_in(dir_fd, per_day, machine, report, diagnostics);
+        const int status = run_in(machine, per_day, report, diagnostics).done.status;
         EXPECT_EQ(status, EXIT_OK) << diagnostics.text();
         EXPECT_EQ(diagnostics.text(), "");
         return status == EXIT_OK;

@@ -53,12 +53,12 @@ const Case CASES[] = {
     {5, 2147483647, 0},           // the longest span
     {7, 1999999999, 0x3f000000},
     {86399, 86401, 0x3f7fffff},
-    {100000, 2000000000, 0x3f7fffff},  // beyond MAX_STEP
+    {100000, 2000000000, 0x3f7fffff},  // a carry no run stores: the arithmetic alone
     {2147483647, 2147483647, 0},
     {-2147483647 - 1, 2147483647, 0x3f800000},
     {1, -1, 0x3f800000},          // a stored time just ahead of now
     {10, 0, 0x7fa00005},          // a signalling NaN carry
-    {10, 86400, 0x4effffff},      // the largest carry below MAX_STEP
+    {10, 86400, 0x4effffff},      // a carry of 2^31 - 128 s, for the arithmetic alone
     {10, 86400, 0x00000001},      // the least subnormal
 };
 

@@ -104,14 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FullLastUpdate, testing::Values(
     MomentCase{T, -1, -1}),                                                          // 1969: a damaged record
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(CarryDamage, ACarryThatIsNoDelayOrCanNeverBeSteppedIsDamage) {
-    for (float carry : {0.0f, -0.0f, 0.999f, 1.5f, 2147483520.0f})
-        EXPECT_EQ(carry_damage(carry), StateFault::None) << carry;
-    for (float carry : {-1e-30f, -0.5f, -1e30f, NaN, -NaN, 2147483648.0f, 1e30f,
-                        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
-        EXPECT_NE(carry_damage(carry), StateFault::None) << carry;
-}
-
 struct AgeCase {
     std::int64_t elapsed;  // now - last_update, seconds
     RecordAge age;

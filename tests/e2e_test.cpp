@@ -147,6 +147,11 @@ Invocation read_only(Invocation how) { return with(how, &Invocation::read_only_d
 Invocation synchronised(Invocation how) { return with(how, &Invocation::ntp_synchronised); }
 Invocation report_unwritable(Invocation how) { return with(how, &Invocation::stdout_full); }
 Invocation on_one_stream(Invocation how) { return with(how, &Invocation::one_stream); }
+Invocation on_a_terminal(Invocation how) { return with(how, &Invocation::stdout_terminal); }
+Invocation into_a_closed_pipe(Invocation how) { return with(how, &Invocation::stdout_closed); }
+
+// The line of a recorded baseline; <dir> stands for the run's directory.
+const std::string RECORDED = "tickwise_en: recorded a new baseline in <dir>/duvavud.dat\n";
 // A dry run that may think it holds the right to set the clock.
 Invocation as_if_privileged(Invocation how) { return with(how, &Invocation::claim_clock_right); }
 
@@ -162,16 +167,25 @@ std::vector<E2ECase> cases() {
     const std::string after_example = state_bytes(int32_t(NOW), 0.25f);
     const std::string baseline = state_bytes(int32_t(NOW), 0.0f);
     return {
-        // Recording runs: nothing printed, the clock untouched.
-        {"first_run_without_argument", at(T0, {}), NONE, {0, "", "", baseline, {}}},
-        {"first_run_with_argument", at(T0, {"10"}), NONE, {0, "", "", baseline, {}}},
-        {"first_run_spanish", at(T0, {"10"}, "es"), NONE, {0, "", "", baseline, {}}},
-        {"no_argument_resets", at(T0, {}), example, {0, "", "", baseline, {}}},
+        // Recording runs: no report, one line naming the file, the clock untouched.
+        {"first_run_without_argument", at(T0, {}), NONE, {0, "", RECORDED, baseline, {}}},
+        {"first_run_with_argument", at(T0, {"10"}), NONE, {0, "", RECORDED, baseline, {}}},
+        {"first_run_quiet", at(T0, {"10", "--quiet"}), NONE, {0, "", "", baseline, {}}},
+        {"first_run_spanish", at(T0, {"10"}, "es"), NONE,
+         {0, "", said(CATALOG_ES, {{DIAG_BASELINE_RECORDED, {text("<dir>/duvavud.dat")}}}), baseline, {}}},
+        {"no_argument_resets", at(T0, {}), example, {0, "", RECORDED, baseline, {}}},
         {"short_file_is_a_new_baseline", at(T0, {"10"}), "\x01\x02\x03",
-         {0, "", "tickwise_en: recording a new baseline over a damaged duvavud.dat: shorter than 8 bytes\n",
+         {0, "", "tickwise_en: recording a new baseline over a damaged duvavud.dat: shorter than 8 bytes\n" + RECORDED,
           baseline, {}}},
-        {"infinite_carry_is_a_new_baseline", at(T0, {"10"}, "es"), state_bytes(LAST, INF),
+        {"infinite_carry_is_a_new_baseline", at(T0, {"10", "--quiet"}, "es"), state_bytes(LAST, INF),
          {0, "", said(CATALOG_ES, {{DIAG_DAMAGED_INFINITE_CARRY}}), baseline, {}}},
+        // No run stores a carry of a second or more: damage, never stepped.
+        {"carry_of_86000_s_is_a_new_baseline", at(T0, {"10", "--quiet"}), state_bytes(LAST, 86000.0f),
+         {0, "", "tickwise_en: recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more\n",
+          baseline, {}}},
+        {"carry_of_one_is_a_new_baseline", at(T0, {"10", "--quiet"}), state_bytes(LAST, 1.0f),
+         {0, "", "tickwise_en: recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more\n",
+          baseline, {}}},
         {"record_fails_in_read_only_directory", read_only(at(T0, {})), example,
          {1, "", "tickwise_en: cannot record duvavud.dat: Permission denied\n", SAME, {}}},
 
@@ -244,7 +258,26 @@ std::vector<E2ECase> cases() {
          {1, HEAD_EN, "tickwise_en: cannot save duvavud.dat: Permission denied\n", SAME, {}}},
         // Options, only as the whole first argument; none of them writes a file or sets the clock.
         {"help_english", at(T0, {"--help", "10"}), NONE, {0, USAGE_EN, "", NONE, {}}},
-        {"help_after_the_rate", at(T0, {"-x", "--help"}), NONE, {0, USAGE_EN, "", NONE, {}}},
+        {"help_after_a_word", at(T0, {"x", "--help"}), NONE, {0, USAGE_EN, "", NONE, {}}},
+        {"short_help", at(T0, {"-h"}), NONE, {0, USAGE_EN, "", NONE, {}}},
+        {"short_version", at(T0, {"10", "-V"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
+        // After "--" the first word is the rate: here one without digits, so nothing is ever due.
+        {"double_dash_makes_dry_run_the_rate", at(T0, {"--", "--dry-run"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "0.000000", "0.250000", "0.250000"),
+          "tickwise_en: warning: the rate '--dry-run' has no digits and counts as 0: nothing will be corrected\n",
+          SAME, {}}},
+        {"rate_without_digits_warns", at(T0, {"ten"}), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "0.000000", "0.250000", "0.250000"),
+          "tickwise_en: warning: the rate 'ten' has no digits and counts as 0: nothing will be corrected\n",
+          SAME, {}}},
+        // On a terminal the report ends its last line; into files and pipes it does not.
+        {"on_a_terminal_the_report_ends_its_line", on_a_terminal(at(T0, {"10"})), example,
+         {0, HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 \n", "", after_example, {{15, 0}}}},
+        {"on_a_terminal_a_report_not_due_ends_its_line", on_a_terminal(at("1996-01-15 08:00:00", {"10"})), example,
+         {0, head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000") + "\n", "", SAME, {}}},
+        // Nobody reads the report: the correction stands, the failure is said, no SIGPIPE.
+        {"report_into_a_closed_pipe", into_a_closed_pipe(at(T0, {"10"})), example,
+         {1, "", "tickwise_en: cannot write the report: Broken pipe\n", after_example, {{15, 0}}}},
         {"help_spanish", at(T0, {"--help"}, "es"), example, {0, USAGE_ES, "", SAME, {}}},
         {"version", at(T0, {"--version"}), NONE, {0, "tickwise_en " TICKWISE_VERSION "\n", "", NONE, {}}},
         {"version_spanish", at(T0, {"--version"}, "es"), NONE, {0, "tickwise_es " TICKWISE_VERSION "\n", "", NONE, {}}},
@@ -284,7 +317,7 @@ std::vector<E2ECase> cases() {
          {0, head_en("Mon Jan 18 15:00:00 2038\n", "Tue Jan 19 15:00:00 2038\n", "86400.000000", "10.000000",
                      "0.000000", "10.000000") + "\nBefore 15:0:0:0 Now 15:0:10:0 ",
           "", state_bytes(low32(utc(2038, 1, 19, 15, 0, 0)), 0.0f), {{10, 0}}}},
-        {"recording_in_2040", at("2040-01-16 20:00:00", {}), NONE, {0, "", "", state_bytes(low32(Y2040_NOW), 0.0f), {}}},
+        {"recording_in_2040", at("2040-01-16 20:00:00", {}), NONE, {0, "", RECORDED, state_bytes(low32(Y2040_NOW), 0.0f), {}}},
         // 3287 days at 1 s a day: 54 min 47 s.
         {"file_from_2017_read_in_2026", at("2026-12-23 08:00:00", {"1"}), state_bytes(low32(utc(2017, 12, 23, 8, 0, 0)), 0.25f),
          {0, head_en("Sat Dec 23 08:00:00 2017\n", "Wed Dec 23 08:00:00 2026\n", "283996800.000000", "3287.000000", "0.250000",
@@ -324,7 +357,9 @@ TEST_P(EndToEnd, Run) {
 
     EXPECT_EQ(o.status, k.expect.status);
     EXPECT_EQ(o.out, k.expect.out);
-    EXPECT_EQ(o.err, k.expect.err);
+    std::string err = k.expect.err;
+    if (const std::size_t at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, dir.path().string());
+    EXPECT_EQ(o.err, err);
     const std::string expected_state = k.expect.state == SAME ? k.state : k.expect.state;
     expect_state(dir, expected_state);
     if (dry_run) {
@@ -517,6 +552,12 @@ std::vector<HardwareClockCase> hardware_clock_cases() {
         {"open_not_permitted", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 1,
          "tickwise_en: cannot open the hardware clock /dev/rtc: Operation not permitted "
          "(the correction will not survive a power-off)\n", EPERM},
+        // The dry run meets the same refusal, after the save and the step it would make.
+        {"dry_run_open_denied", "UTC", T0, NOW - day_and_a_half, nullptr, true, true, 1,
+         "tickwise_en: cannot open the hardware clock /dev/rtc: Permission denied "
+         "(the correction will not survive a power-off)\n"
+         "tickwise_en: dry run: a real run would save duvavud.dat and step the clock by 15 s, then stop there; "
+         "nothing was changed\n", EACCES},
         {"open_fails", "UTC", T0, NOW - day_and_a_half, nullptr, false, true, 1,
          "tickwise_en: cannot open the hardware clock /dev/rtc: Input/output error "
          "(the correction will not survive a power-off)\n", EIO},
@@ -683,7 +724,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {"short_state", [](S d, S, I) { d.write("duvavud.dat", "\x01\x02\x03"); }, 0, {{DIAG_DAMAGED_SHORT}}},
         {"infinite_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, INF)); }, 0,
          {{DIAG_DAMAGED_INFINITE_CARRY}}},
-        {"huge_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, 1e30f)); }, 0, {{DIAG_DAMAGED_HUGE_CARRY}}},
+        {"huge_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, 1e30f)); }, 0, {{DIAG_DAMAGED_CARRY_OVER_A_SECOND}}},
         {"symbolic_link",
          [](S d, S, I) {
              d.write("elsewhere", OWED_15);

@@ -62,11 +62,11 @@ struct FieldsCase {
     const char* name;
     std::int64_t second;
     bool local;  // in Europe/Madrid
-    // tm_year, tm_mon, tm_mday, tm_hour, tm_min, tm_sec, tm_wday, tm_yday
+    // year, month, day, hours, minutes, seconds, weekday, yearday
     std::array<int, 8> expected;
 };
 
-class RtcTimeOf : public testing::TestWithParam<FieldsCase> {
+class RtcFields : public testing::TestWithParam<FieldsCase> {
 protected:
     void SetUp() override {
         if (const char* tz = std::getenv("TZ")) saved_ = tz, had_ = true;
@@ -83,26 +83,25 @@ private:
     bool had_ = false;
 };
 
-TEST_P(RtcTimeOf, GivesTheKernelsFields) {
+TEST_P(RtcFields, GivesTheKernelsFields) {
     const FieldsCase& k = GetParam();
-    rtc_time t;
-    ASSERT_EQ(rtc_time_of(k.second, k.local, t), 0);
-    EXPECT_EQ((std::array{t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday}),
-              k.expected);
+    DATETIME t;
+    ASSERT_EQ(rtc_fields(k.second, k.local, t), 0);
+    EXPECT_EQ((std::array{t.year, t.month, t.day, t.hours, t.minutes, t.seconds, t.weekday, t.yearday}), k.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RtcTimeOf, testing::Values(
-    FieldsCase{"worked_example_utc", S, false, {96, 0, 16, 20, 0, 15, 2, 15}},
-    FieldsCase{"worked_example_local", S, true, {96, 0, 16, 21, 0, 15, 2, 15}},
+INSTANTIATE_TEST_SUITE_P(Table, RtcFields, testing::Values(
+    FieldsCase{"worked_example_utc", S, false, {1996, 1, 16, 20, 0, 15, 2, 15}},
+    FieldsCase{"worked_example_local", S, true, {1996, 1, 16, 21, 0, 15, 2, 15}},
     // 1996-12-31 23:30:00 UTC, the last day of a leap year; in Madrid already the new year.
-    FieldsCase{"utc_before_midnight", 852075000, false, {96, 11, 31, 23, 30, 0, 2, 365}},
-    FieldsCase{"local_after_midnight", 852075000, true, {97, 0, 1, 0, 30, 0, 3, 0}},
+    FieldsCase{"utc_before_midnight", 852075000, false, {1996, 12, 31, 23, 30, 0, 2, 365}},
+    FieldsCase{"local_after_midnight", 852075000, true, {1997, 1, 1, 0, 30, 0, 3, 0}},
     // 2026-03-29: the clocks spring from 02:00 CET to 03:00 CEST.
-    FieldsCase{"last_winter_second", 1774745999, true, {126, 2, 29, 1, 59, 59, 0, 87}},
-    FieldsCase{"first_summer_second", 1774746000, true, {126, 2, 29, 3, 0, 0, 0, 87}},
-    FieldsCase{"utc_has_no_summer_time", 1774746000, false, {126, 2, 29, 1, 0, 0, 0, 87}},
+    FieldsCase{"last_winter_second", 1774745999, true, {2026, 3, 29, 1, 59, 59, 0, 87}},
+    FieldsCase{"first_summer_second", 1774746000, true, {2026, 3, 29, 3, 0, 0, 0, 87}},
+    FieldsCase{"utc_has_no_summer_time", 1774746000, false, {2026, 3, 29, 1, 0, 0, 0, 87}},
     // 2026-10-25: back from 03:00 CEST to 02:00 CET.
-    FieldsCase{"first_winter_second_again", 1792890000, true, {126, 9, 25, 2, 0, 0, 0, 297}}),
+    FieldsCase{"first_winter_second_again", 1792890000, true, {2026, 10, 25, 2, 0, 0, 0, 297}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

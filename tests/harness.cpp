@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <csignal>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,11 +121,32 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     char remove_dir[] = "REMOVE_DIR=1";
     char* envp[] = {path_env, how.remove_dir_first ? remove_dir : nullptr, nullptr};
 
+    const int terminal = how.stdout_terminal ? posix_openpt(O_RDWR | O_NOCTTY) : -1;
+    if (how.stdout_terminal && (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)) return {};
+    // Held open here too, so what the run wrote stays readable after it exits.
+    const int terminal_slave = terminal >= 0 ? open(ptsname(terminal), O_RDWR | O_NOCTTY) : -1;
+    if (terminal_slave >= 0) {
+        termios raw;
+        if (tcgetattr(terminal_slave, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(terminal_slave, TCSANOW, &raw);
+        }
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        const int out = how.stdout_full ? open("/dev/full", O_WRONLY)
-                                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        if (how.stdout_full) {
+            out = open("/dev/full", O_WRONLY);
+        } else if (how.stdout_closed) {
+            // Made here, so no other process ever holds its read end.
+            int pipe_fds[2];
+            if (pipe(pipe_fds) == 0) close(pipe_fds[0]), out = pipe_fds[1];
+        } else if (how.stdout_terminal) {
+            out = terminal_slave;
+        } else {
+            out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         const int err = how.one_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
@@ -145,9 +167,17 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         kill(-pid, SIGKILL);
         waitpid(pid, &wstatus, 0);
     }
+    std::string from_terminal;
+    if (terminal >= 0) {
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) from_terminal.append(buffer, static_cast<std::size_t>(n));
+        close(terminal);
+        close(terminal_slave);
+    }
     Outcome o;
     o.status = hung ? HUNG : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    o.out = slurp(io / "out");
+    o.out = terminal >= 0 ? from_terminal : slurp(io / "out");
     o.err = slurp(io / "err");
     if (o.status == CAPABILITY_KEPT) {
         std::fprintf(stderr, "%s", o.err.c_str());

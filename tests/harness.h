@@ -28,6 +28,8 @@ struct Invocation {
     bool remove_dir_first = false;   // the directory removed after the run enters it
     bool ntp_synchronised = false;   // what the NTP status query answers
     bool stdout_full = false;        // standard output is /dev/full
+    bool stdout_closed = false;      // standard output is a pipe nobody reads
+    bool stdout_terminal = false;    // standard output is a terminal (a raw pseudo-terminal)
     bool claim_clock_right = false;  // the capability query answers that CAP_SYS_TIME is held
     bool one_stream = false;         // standard error on standard output's file, as in a terminal or the journal
     std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock

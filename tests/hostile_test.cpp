@@ -37,6 +37,7 @@ struct HostileCase {
     int steps;              // clock steps answered
     std::function<void(const Scratch&)> check = {};  // anything more
     bool Invocation::*flag = nullptr;  // a switch of the run to set
+    std::vector<std::string> strace = {};  // strace options, e.g. faults injected
 };
 
 void old_state(const Scratch& d) { d.write("duvavud.dat", OLD); }
@@ -84,6 +85,8 @@ void huge_carry(const Scratch& d) { d.write("duvavud.dat", state_bytes(static_ca
 
 void nothing(const Scratch&) {}
 
+void state_directory(const Scratch& d) { fs::create_directory(d.path() / "duvavud.dat"); }
+
 void is_fifo(const Scratch& d) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(d.path() / "duvavud.dat"))); }
 void is_symlink(const Scratch& d) {
     EXPECT_TRUE(fs::is_symlink(d.path() / "duvavud.dat"));
@@ -105,7 +108,7 @@ void only_the_state(const Scratch& d) { EXPECT_EQ(d.names(), std::vector<std::st
 std::vector<HostileCase> cases() {
     return {
         {"fifo_is_refused_without_blocking", fifo, {"10"}, 1, "will not read duvavud.dat: it is not a regular file", "", 0, is_fifo},
-        {"fifo_is_replaced_by_a_run_without_rate", fifo, {}, 0, "", BASELINE, 0},
+        {"fifo_is_replaced_by_a_run_without_rate", fifo, {"--quiet"}, 0, "", BASELINE, 0},
         {"symlink_is_not_followed", link_to_state_elsewhere, {"10"}, 1,
          "will not read duvavud.dat: it is a symbolic link, which is never followed", "", 0, is_symlink},
         {"symlink_to_dev_zero_is_not_followed", link_to_dev_zero, {"10"}, 1, "it is a symbolic link", "", 0},
@@ -114,15 +117,27 @@ std::vector<HostileCase> cases() {
          "will not read duvavud.dat: it has other hard links, and a save would split them", OLD, 0, still_linked},
         {"unreadable_state_is_reported_not_replaced", unreadable, {"10"}, 1, "cannot read duvavud.dat: Permission denied",
          KEEP, 0, nullptr, &Invocation::bound_by_modes},
-        {"unreadable_state_is_replaced_by_a_run_without_rate", unreadable, {}, 0, "", BASELINE, 0, nullptr, &Invocation::bound_by_modes},
+        {"unreadable_state_is_replaced_by_a_run_without_rate", unreadable, {"--quiet"}, 0, "", BASELINE, 0, nullptr, &Invocation::bound_by_modes},
         {"mode_and_owner_survive_a_save", private_and_owned, {"10"}, 0, "", NEW, 1, mode_and_owner_kept},
         {"leftover_new_file_is_removed_first", leftover_file, {"0"}, 0, "", OLD, 0, only_the_state},
         {"leftover_directory_is_named", leftover_directory, {"10"}, 1,
          "cannot remove duvavud.dat.new, left by an earlier run: Is a directory", OLD, 0},
         {"current_directory_removed", nothing, {"10"}, 1,
          "cannot use the current directory, which was removed: No such file or directory", "", 0, nullptr, &Invocation::remove_dir_first},
-        {"carry_too_large_ever_to_step_is_damage", huge_carry, {"10"}, 0,
-         "recording a new baseline over a damaged duvavud.dat: the carried delay is too large ever to be stepped", BASELINE, 0},
+        {"carry_too_large_ever_to_step_is_damage", huge_carry, {"10", "--quiet"}, 0,
+         "recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more", BASELINE, 0},
+        // A read-only file system refuses to unlink even a name that is not there:
+        // no leftover is no error.
+        {"no_leftover_where_unlink_says_read_only", old_state, {"10"}, 0, "", NEW, 1, nullptr, nullptr,
+         {"-e", "inject=unlinkat:error=EROFS"}},
+        // A directory in the state file's place, or the leftover's: the dry run
+        // foresees what the run meets.
+        {"directory_at_the_state_file", state_directory, {}, 1, "cannot record duvavud.dat: Is a directory", "", 0},
+        {"dry_run_directory_at_the_state_file", state_directory, {"--dry-run"}, 1,
+         "cannot record duvavud.dat: Is a directory\ntickwise_en: dry run: a real run would stop there", "", 0},
+        {"dry_run_leftover_directory", leftover_directory, {"--dry-run", "10"}, 1,
+         "cannot remove duvavud.dat.new, left by an earlier run: Is a directory\ntickwise_en: dry run: a real run would stop there",
+         OLD, 0},
         {"dry_run_in_read_only_directory_says_so", old_state, {"--dry-run", "10"}, 1,
          "cannot save duvavud.dat: Permission denied\ntickwise_en: dry run: a real run would stop there", OLD, 0, nullptr, &Invocation::read_only_dir},
         {"dry_run_without_the_right_to_set_the_clock_says_so", old_state, {"--dry-run", "10"}, 1,
@@ -143,6 +158,7 @@ TEST_P(Hostile, RefusesOrRecoversAndSaysSo) {
     how.faketime = "1996-01-16 20:00:00.12";
     how.args = k.args;
     if (k.flag != nullptr) how = with(how, k.flag);
+    how.strace_options = k.strace;
     if (how.read_only_dir) fs::permissions(dir.path(), fs::perms(0555));
 
     const Outcome o = run_tool(dir.path(), how);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/run.h"
+#include "platform/files.h"
 #include "report/catalog.h"
 #include "scratch.h"
 
@@ -19,31 +20,34 @@ namespace {
 
 using testing::utc;
 
-// Answers as scripted and remembers what was asked.
+// Answers as scripted and remembers what was asked; the state as loaded,
+// the clock in UTC at the fixed present.
 class FakeEffects final : public Effects {
 public:
     std::deque<SaveResult> save_results;  // one per save, in order; success when empty
-    int read_error = 0;
+    LoadResult loaded;
+    Instant clock;
+    int read_error = 0;  // of the clock's second read, the step's
     int step_error = 0;
     bool synchronised = false;
-    DATETIME clock;
+    HardwareClockResult hardware_clock;
 
     std::vector<StateRecord> saved;
     std::vector<std::int64_t> steps;
-
-    int read_clock(DATETIME& dt) override {
-        dt = clock;
-        return read_error;
-    }
-    int utc_offset_at(std::int64_t, int& offset) override {
-        offset = clock.utc_offset;
-        return 0;
-    }
-    void hold_signals() override { held = true; }
+    int reads = 0;
     bool held = false;
     bool saved_unheld = false;
+    int hardware_clock_sets = 0;
+
+    bool directory_removed() override { return false; }
+    int read_clock(Instant& now) override {
+        now = clock;
+        return reads++ == 0 ? 0 : read_error;
+    }
+    LoadResult load_state() override { return loaded; }
     bool clock_synchronised() override { return synchronised; }
     int remove_leftover() override { return 0; }
+    void hold_signals() override { held = true; }
     SaveResult save_state(const StateRecord& record) override {
         saved.push_back(record);
         saved_unheld |= !held;
@@ -60,8 +64,6 @@ public:
         ++hardware_clock_sets;
         return hardware_clock;
     }
-    HardwareClockResult hardware_clock;
-    int hardware_clock_sets = 0;
 };
 
 const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
@@ -83,7 +85,7 @@ HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep
                                    int error = 0) {
     HardwareClockResult r = written();
     r.status = status;
-    r.failed = step;
+    r.failed_step = step;
     r.error = error;
     return r;
 }
@@ -127,6 +129,10 @@ std::vector<RunCase> cases() {
         {"directory_flush_and_restore_fail", 10, {flush_failed, denied}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
          "tickwise_en: cannot save duvavud.dat: Input/output error (and cannot put the old record back: Permission denied; "
          "duvavud.dat holds the new one, so this correction is lost)\n"},
+        // Both directory flushes fail: the old record is back in the name, not yet on disk.
+        {"both_directory_flushes_fail", 10, {flush_failed, flush_failed}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
+         "tickwise_en: cannot save duvavud.dat: Input/output error (the old record is back in duvavud.dat, "
+         "but may not be on disk yet: Input/output error)\n"},
         {"clock_unreadable", 10, {}, EINVAL, 0, false, 1, {NEW, OLD}, {}, SUMMARY + "\n",
          "tickwise_en: cannot read the clock: Invalid argument\n"},
         {"step_refused", 10, {}, 0, EPERM, false, 1, {NEW, OLD}, {15}, BEFORE,
@@ -150,7 +156,10 @@ std::vector<RunCase> cases() {
 
 void PrintTo(const RunCase& k, std::ostream* os) { *os << k.name; }
 
-class Correct : public ::testing::TestWithParam<RunCase> {};
+class Correct : public ::testing::TestWithParam<RunCase> {
+protected:
+    void SetUp() override { setenv("TZ", "UTC", 1), tzset(); }
+};
 
 TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     const RunCase& k = GetParam();
@@ -160,11 +169,12 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     effects.step_error = k.step_error;
     effects.synchronised = k.synchronised;
     effects.hardware_clock = k.hardware_clock;
-    effects.clock.hours = 20, effects.clock.hundredths = 12, effects.clock.day = 16, effects.clock.year = 1996;
+    effects.loaded = {LoadStatus::Ok, OLD};
+    effects.clock = {NOW, 120'000'000};
     Report report(CATALOG_EN, -1);
     Diagnostics diagnostics(CATALOG_EN);
 
-    EXPECT_EQ(correct(k.rate, NOW, OLD, effects, report, diagnostics), k.status);
+    EXPECT_EQ(run_in(effects, k.rate, report, diagnostics).done.status, k.status);
     EXPECT_FALSE(effects.saved_unheld) << "the save, the step and the hardware clock are not held from signals";
 
     ASSERT_EQ(effects.saved.size(), k.saved.size());

@@ -44,6 +44,39 @@ INSTANTIATE_TEST_SUITE_P(Table, StateEncoding, ::testing::Values(
     EncodingCase{0x01020304, 0x3F7FFFFF, {0x04, 0x03, 0x02, 0x01, 0xFF, 0xFF, 0x7F, 0x3F}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct JudgeCase {
+    std::uint32_t carry_bits;
+    StateFault fault;  // None: the record is used
+};
+
+// A run stores a carry in [0, 1): anything else is a record no run wrote.
+TEST(JudgeState, ACarryOutsideZeroToOneIsDamage) {
+    using F = StateFault;
+    for (const JudgeCase& k : {
+             JudgeCase{0x00000000, F::None},              // 0
+             JudgeCase{0x80000000, F::None},              // -0, as a run may have stored it
+             JudgeCase{0x3F7FFFFF, F::None},              // the largest float under 1
+             JudgeCase{0x3F800000, F::CarryOverASecond},  // 1
+             JudgeCase{0x3FC00000, F::CarryOverASecond},  // 1.5
+             JudgeCase{0x47A7F000, F::CarryOverASecond},  // 86000
+             JudgeCase{0x4F000000, F::CarryOverASecond},  // 2^31
+             JudgeCase{0x7149F2CA, F::CarryOverASecond},  // 1e30
+             JudgeCase{0x80000001, F::NegativeCarry},     // the smallest negative
+             JudgeCase{0xBF000000, F::NegativeCarry},     // -0.5
+             JudgeCase{0x7FC00000, F::NanCarry},
+             JudgeCase{0xFFC00000, F::NanCarry},          // a negative NaN
+             JudgeCase{0x7FA00005, F::NanCarry},          // a signalling NaN, judged on its bits
+             JudgeCase{0x7F800000, F::InfiniteCarry},
+             JudgeCase{0xFF800000, F::InfiniteCarry}}) {
+        StateBytes bytes{0x01, 0x02, 0x03, 0x04};
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(k.carry_bits >> (8 * i));
+        const LoadResult judged = judge_state(bytes, bytes.size());
+        EXPECT_EQ(judged.fault, k.fault) << std::hex << k.carry_bits;
+        EXPECT_EQ(judged.status, k.fault == F::None ? LoadStatus::Ok : LoadStatus::Damaged) << std::hex << k.carry_bits;
+        if (k.fault == F::None) { EXPECT_EQ(std::bit_cast<std::uint32_t>(judged.state.carry), k.carry_bits); }
+    }
+}
+
 // A scratch directory holding the state file, opened as a run opens it.
 class StateDir : public ::testing::Test {
 protected:
@@ -60,14 +93,14 @@ protected:
 };
 
 TEST_F(StateDir, SavedFileIsEightBytesAndReadsBackBitForBit) {
-    const StateRecord record{-123456789, std::bit_cast<float>(0x7FA00005u)};
+    const StateRecord record{-123456789, std::bit_cast<float>(0x3F7FFFFFu)};
     ASSERT_EQ(save_state(dir_fd_, record).error, 0);
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});
     const LoadResult loaded = load();
     ASSERT_EQ(loaded.status, LoadStatus::Ok);
     EXPECT_EQ(loaded.state.last_update, record.last_update);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.state.carry), 0x7FA00005u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.state.carry), 0x3F7FFFFFu);
 }
 
 TEST_F(StateDir, OnlyTheFirstEightBytesCountAndASaveShortensTheFile) {
@@ -98,6 +131,7 @@ TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
 }
 
 TEST_F(StateDir, ALeftoverNewFileIsRemovedOrNamedAsTheFailure) {
+
     EXPECT_EQ(remove_leftover(dir_fd_), 0);  // none
     dir_.write(NEW_STATE_FILE, "half");
     EXPECT_EQ(remove_leftover(dir_fd_), 0);

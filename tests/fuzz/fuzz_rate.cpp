@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/run.h"
+#include "core/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The command line: the options wherever they stand, and the rate.
+
+namespace tickwise {
+
+// The rate argument, in seconds the clock loses a day.
+struct Rate {
+    float per_day = 0.0f;     // the nearest float to the decimal value
+    bool in_range = true;     // its magnitude, as a float, under MAX_RATE
+    bool has_digits = false;  // no digits at all count as 0
+};
+
+// The rate argument as a decimal number: ASCII blanks skipped, one optional
+// sign directly before the digits, digits, then optionally a '.' or ','
+// directly followed by more digits; anything after is ignored. No digits
+// give 0.
+Rate parse_rate(const char* text);
+
+// The options wherever they stand, the first other argument as the rate;
+// "--" ends the options. A dash and a letter is an option (-h, -V), a dash
+// and anything else a rate (-10).
+struct Arguments {
+    enum Action { Run, Help, Version, Unknown } action = Run;  // the first option that acts
+    bool dry_run = false;
+    bool quiet = false;             // no line for a new baseline
+    const char* rate = nullptr;     // null: a recording run
+    const char* unknown = nullptr;  // the option not recognised
+};
+
+Arguments parse_arguments(int argc, char** argv);
+
+}  // namespace tickwise

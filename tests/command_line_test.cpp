@@ -1,0 +1,138 @@
+// The rate argument as the command line reads it, and the options around it.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "core/command_line.h"
+
+namespace tickwise {
+namespace {
+
+struct RateCase {
+    const char* text;
+    float rate;
+    bool in_range = true;
+    bool has_digits = true;
+};
+
+class ParseRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(ParseRate, ReadsLikeTheCommandLineDefines) {
+    const Rate r = parse_rate(GetParam().text);
+    EXPECT_EQ(r.in_range, GetParam().in_range) << '"' << GetParam().text << '"';
+    EXPECT_EQ(r.has_digits, GetParam().has_digits) << '"' << GetParam().text << '"';
+    if (GetParam().in_range) {  // bit for bit: -0 is not 0
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.per_day), std::bit_cast<std::uint32_t>(GetParam().rate))
+            << '"' << GetParam().text << "\" gave " << r.per_day;
+    }
+}
+
+const std::string MANY_DIGITS = "10." + std::string(400, '3');
+// Exactly halfway between the floats 1 and 1 + 2^-23: a 1 far out rounds it up.
+const std::string PAST_HALFWAY = "1.00000005960464477539062500" + std::string(300, '0') + "1";
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseRate, testing::Values(
+    RateCase{"12", 12.0f},
+    RateCase{"12s", 12.0f},
+    RateCase{"fast", 0.0f, true, false},
+    RateCase{"", 0.0f, true, false},
+    RateCase{"+7", 7.0f},
+    RateCase{"-3", -3.0f},
+    RateCase{"-0", 0.0f},
+    RateCase{"+-3", 0.0f, true, false},
+    RateCase{"- 3", 0.0f, true, false},
+    RateCase{"-", 0.0f, true, false},
+    RateCase{" \t\n\v\f\r42", 42.0f},
+    RateCase{"\xC2\xA0" "5", 0.0f, true, false},          // a no-break space is not a blank
+    RateCase{"\xD9\xA3", 0.0f, true, false},              // ARABIC-INDIC DIGIT THREE is not a digit
+    RateCase{"4\xD9\xA3", 4.0f},
+    RateCase{"007", 7.0f},
+    // Decimals, with a point or a comma; the nearest float.
+    RateCase{"10.4", 10.4f},
+    RateCase{"10,4", 10.4f},
+    RateCase{"12,5", 12.5f},
+    RateCase{"0.5", 0.5f},
+    RateCase{"-3.25", -3.25f},
+    RateCase{"+7.0625", 7.0625f},
+    RateCase{"-0.0", 0.0f},
+    RateCase{"10.4s", 10.4f},
+    RateCase{"10.4.5", 10.4f},
+    RateCase{"10.", 10.0f},                  // a separator without digits is trailing text
+    RateCase{".5", 0.0f, true, false},                    // no digits before it: no number
+    RateCase{"1e3", 1.0f},
+    RateCase{"0.0000000000000000000000000000000000000000000000000000001", 0.0f},
+    RateCase{MANY_DIGITS.c_str(), 10.333333f},
+    RateCase{PAST_HALFWAY.c_str(), 1.00000012f},
+    // A clock cannot lose a day a day: refused, as are digits past 32 bits.
+    RateCase{"86399.99", 86399.9921875f},
+    RateCase{"-86399,5", -86399.5f},
+    RateCase{"0000000000086399", 86399.0f},
+    RateCase{"86400", 0.0f, false},
+    // Single precision reads these as 86400: a day a day, as the arithmetic takes them.
+    RateCase{"86399.999", 0.0f, false},
+    RateCase{"-86399,9961", 0.0f, false},
+    RateCase{"86400.0", 0.0f, false},
+    RateCase{"-86400", 0.0f, false},
+    RateCase{"1000000", 0.0f, false},
+    RateCase{"2147483648", 0.0f, false},
+    RateCase{"4294967306", 0.0f, false},
+    RateCase{"99999999999999999999", 0.0f, false}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<const char*> argv;  // after the program's name
+    Arguments::Action action = Arguments::Run;
+    bool dry_run = false;
+    const char* rate = nullptr;  // nullptr: none
+    bool quiet = false;
+    const char* unknown = nullptr;
+};
+
+class ParseArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ParseArguments, FindsOptionsWhereverTheyStand) {
+    const ArgumentsCase& k = GetParam();
+    std::vector<char*> argv{const_cast<char*>("tickwise_en")};
+    for (const char* a : k.argv) argv.push_back(const_cast<char*>(a));
+    const Arguments a = parse_arguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(a.action, k.action);
+    EXPECT_EQ(a.dry_run, k.dry_run);
+    EXPECT_EQ(a.quiet, k.quiet);
+    EXPECT_EQ(std::string(a.rate != nullptr ? a.rate : "<none>"), std::string(k.rate != nullptr ? k.rate : "<none>"));
+    EXPECT_EQ(std::string(a.unknown != nullptr ? a.unknown : "<none>"),
+              std::string(k.unknown != nullptr ? k.unknown : "<none>"));
+}
+
+using A = Arguments;
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::Values(
+    ArgumentsCase{.name = "none", .argv = {}},
+    ArgumentsCase{.name = "rate", .argv = {"10", "ignored"}, .rate = "10"},
+    ArgumentsCase{.name = "dry_run_first", .argv = {"--dry-run", "10"}, .dry_run = true, .rate = "10"},
+    ArgumentsCase{.name = "dry_run_after_the_rate", .argv = {"10", "--dry-run"}, .dry_run = true, .rate = "10"},
+    ArgumentsCase{.name = "negative_rate_is_no_option", .argv = {"-10", "--dry-run"}, .dry_run = true, .rate = "-10"},
+    ArgumentsCase{.name = "minus_zero_and_a_dash_and_a_point_are_rates", .argv = {"-0", "-.5"}, .rate = "-0"},
+    ArgumentsCase{.name = "dash_alone_is_a_rate", .argv = {"-"}, .rate = "-"},
+    ArgumentsCase{.name = "help_anywhere", .argv = {"10", "x", "--help"}, .action = A::Help, .rate = "10"},
+    ArgumentsCase{.name = "short_help", .argv = {"-h"}, .action = A::Help},
+    ArgumentsCase{.name = "short_version", .argv = {"10", "-V"}, .action = A::Version, .rate = "10"},
+    ArgumentsCase{.name = "version_anywhere", .argv = {"--dry-run", "--version"}, .action = A::Version, .dry_run = true},
+    ArgumentsCase{.name = "first_acting_option_wins", .argv = {"--version", "--help", "--bogus"}, .action = A::Version},
+    ArgumentsCase{.name = "unknown", .argv = {"10", "--dryrun"}, .action = A::Unknown, .rate = "10", .unknown = "--dryrun"},
+    ArgumentsCase{.name = "dash_letter_is_an_unknown_option", .argv = {"-x", "--help"}, .action = A::Unknown, .unknown = "-x"},
+    ArgumentsCase{.name = "a_dash_letter_is_never_the_rate", .argv = {"-q", "10"}, .action = A::Unknown, .rate = "10", .unknown = "-q"},
+    ArgumentsCase{.name = "quiet_anywhere", .argv = {"10", "--quiet"}, .rate = "10", .quiet = true},
+    // After "--" every word is an argument: the first of them the rate.
+    ArgumentsCase{.name = "double_dash_ends_options", .argv = {"--", "--help"}, .rate = "--help"},
+    ArgumentsCase{.name = "double_dash_before_dry_run", .argv = {"--", "--dry-run", "10"}, .rate = "--dry-run"},
+    ArgumentsCase{.name = "double_dash_before_version", .argv = {"--", "-V"}, .rate = "-V"},
+    ArgumentsCase{.name = "double_dash_before_quiet", .argv = {"--", "--quiet"}, .rate = "--quiet"},
+    ArgumentsCase{.name = "double_dash_before_unknown", .argv = {"--", "--bogus", "-x"}, .rate = "--bogus"},
+    ArgumentsCase{.name = "options_before_double_dash_still_count", .argv = {"--dry-run", "--", "--", "5"}, .dry_run = true, .rate = "--"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tickwise
