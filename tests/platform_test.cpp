@@ -103,8 +103,10 @@ TEST(IgnoreBrokenPipe, TurnsTheSignalIntoEpipe) {
                           Case{.name = "default", .ignore = false, .killed = true}}) {
         SCOPED_TRACE(k.name);
         const int status = write_to_closed_pipe(k.ignore);
-        EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE, k.killed) << std::hex << status;
-        EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, !k.killed) << std::hex << status;
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+        const bool failed_with_epipe = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_EQ(killed, k.killed) << "wait status " << std::hex << status;
+        EXPECT_EQ(failed_with_epipe, !k.killed) << "wait status " << std::hex << status;
     }
 }
 
