@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/rtc.h"
@@ -38,15 +37,23 @@ const int HELD[] = {
 const int LEFT[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT,
                     SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
 
-// The hold starts from an empty mask; the test's own is put back after.
-class HoldTerminationSignals : public ::testing::Test {
+// Each test starts from an empty mask and SIGPIPE at its default, as the
+// tool does, whatever the test runner inherited; the runner's are put back.
+class Signals : public ::testing::Test {
 protected:
     void SetUp() override {
         sigset_t empty;
         sigemptyset(&empty);
-        ASSERT_EQ(sigprocmask(SIG_SETMASK, &empty, &saved_), 0);
+        ASSERT_EQ(sigprocmask(SIG_SETMASK, &empty, &saved_mask_), 0);
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        sigemptyset(&default_action.sa_mask);
+        ASSERT_EQ(sigaction(SIGPIPE, &default_action, &saved_pipe_), 0);
     }
-    void TearDown() override { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    void TearDown() override {
+        sigaction(SIGPIPE, &saved_pipe_, nullptr);
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    }
 
     // The process's signal mask as the kernel keeps it.
     static sigset_t mask() {
@@ -56,58 +63,46 @@ protected:
         return set;
     }
 
+    // The signals this process can block at all: qemu-user (the armhf tests)
+    // keeps the last real-time ones for itself.
+    static sigset_t blockable() {
+        sigset_t all, before;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before);
+        const sigset_t set = mask();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return set;
+    }
+
 private:
-    sigset_t saved_;
+    sigset_t saved_mask_;
+    struct sigaction saved_pipe_;
 };
 
-TEST_F(HoldTerminationSignals, BlocksEveryOneThatEndsTheProcessButTheFaults) {
+TEST_F(Signals, HeldAreEveryOneThatEndsTheProcessButTheFaults) {
+    const sigset_t can = blockable();
     hold_termination_signals();
     const sigset_t set = mask();
     for (int signal : HELD) EXPECT_TRUE(sigismember(&set, signal)) << signal << " " << strsignal(signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        if (!sigismember(&can, signal)) continue;
         EXPECT_TRUE(sigismember(&set, signal)) << signal << " " << strsignal(signal);
+    }
     for (int signal : LEFT) EXPECT_FALSE(sigismember(&set, signal)) << signal << " " << strsignal(signal);
 }
 
-// A one-byte write to a pipe whose reader is gone, in a child that starts
-// with SIGPIPE at its default and unblocked, as the tool does (whatever the
-// test runner inherited): its wait status.
-int write_to_closed_pipe(bool ignore) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        sigset_t pipe_only;
-        sigemptyset(&pipe_only);
-        sigaddset(&pipe_only, SIGPIPE);
-        sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
-        if (ignore) ignore_broken_pipe();
-        int ends[2];
-        if (pipe(ends) != 0) _exit(2);
-        close(ends[0]);
-        const ssize_t r = write(ends[1], "x", 1);
-        _exit(r == -1 && errno == EPIPE ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-TEST(IgnoreBrokenPipe, TurnsTheSignalIntoEpipe) {
-    struct Case {
-        const char* name;
-        bool ignore;
-        bool killed;  // by SIGPIPE; else the write failed with EPIPE
-    };
-    for (const Case& k : {Case{.name = "ignored", .ignore = true, .killed = false},
-                          // The child's start is what the tool's is: without the call, the signal ends it.
-                          Case{.name = "default", .ignore = false, .killed = true}}) {
-        SCOPED_TRACE(k.name);
-        const int status = write_to_closed_pipe(k.ignore);
-        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
-        const bool failed_with_epipe = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        EXPECT_EQ(killed, k.killed) << "wait status " << std::hex << status;
-        EXPECT_EQ(failed_with_epipe, !k.killed) << "wait status " << std::hex << status;
-    }
+TEST_F(Signals, BrokenPipeIgnoredMakesTheWriteFail) {
+    ignore_broken_pipe();
+    struct sigaction now;
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &now), 0);
+    ASSERT_EQ(now.sa_handler, SIG_IGN) << "the write below would end the test run";
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // no reader
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE) << strerror(errno);
+    close(ends[1]);
 }
 
 // A sysfs tree of the test's: dev/char/MAJOR:MINOR/name for a few devices.
