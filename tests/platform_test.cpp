@@ -31,9 +31,9 @@ const int HELD[] = {
     SIGSTKFLT,
 #endif
 };
-// The faults of the run's own code, which a blocked mask would leave to the
-// kernel's mercy, and the signals that by default stop, continue or do
-// nothing: left deliverable.
+// The faults of the run's own code (no mask holds one off: the kernel forces
+// it through), and the signals that by default stop, continue or do nothing:
+// left deliverable.
 const int LEFT[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT,
                     SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
 
