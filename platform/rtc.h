@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 #include "platform/datetime.h"
 
@@ -18,8 +19,12 @@ int rtc_open(const char* path, int& fd);
 void rtc_close(int fd);
 
 // The device's sysfs name, such as "rtc_cmos 00:05" (driver, then device),
-// without its line end; cut to size - 1 bytes.
+// without its line end; cut to size - 1 bytes (size at least 1), empty on
+// failure. ENODEV when fd is no character device.
 int rtc_driver_name(int fd, char* name, std::size_t size);
+// The same from a character device's numbers: the file
+// SYSFS_ROOT/dev/char/MAJOR:MINOR/name (rtc_driver_name's root is /sys).
+int rtc_driver_name_at(const char* sysfs_root, dev_t device, char* name, std::size_t size);
 
 // Whether the RTC keeps local time: the third line of /etc/adjtime says LOCAL.
 // A missing file or line means UTC. The file is only read.

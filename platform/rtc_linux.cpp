@@ -3,6 +3,7 @@
 #include "platform/rtc.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/rtc.h>
@@ -44,15 +45,27 @@ int rtc_open(const char* path, int& fd) {
 void rtc_close(int fd) { close(fd); }
 
 int rtc_driver_name(int fd, char* name, std::size_t size) {
+    name[0] = '\0';
     struct stat st;
     if (fstat(fd, &st) != 0) return errno;
     if (!S_ISCHR(st.st_mode)) return ENODEV;
-    char path[64];
-    std::snprintf(path, sizeof path, "/sys/dev/char/%u:%u/name", major(st.st_rdev), minor(st.st_rdev));
+    return rtc_driver_name_at("/sys", st.st_rdev, name, size);
+}
+
+int rtc_driver_name_at(const char* sysfs_root, dev_t device, char* name, std::size_t size) {
+    name[0] = '\0';
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/dev/char/%u:%u/name", sysfs_root, major(device),
+                                     minor(device));
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return ENAMETOOLONG;
     std::size_t n = 0;
     const int error = read_text(path, name, size, n);
+    if (error != 0) {
+        name[0] = '\0';  // no half-read name
+        return error;
+    }
     if (n > 0 && name[n - 1] == '\n') name[n - 1] = '\0';
-    return error;
+    return 0;
 }
 
 int rtc_keeps_local_time(bool& local) {
