@@ -1,0 +1,314 @@
+// The rate found from readings of a trusted clock: tickwise's steps added
+// back, one rate or two around power-offs, the refusals, and whether the
+// printed interval holds the true rate as often as it says.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/rate_fit.h"
+
+namespace tickwise {
+
+void PrintTo(FitKind kind, std::ostream* os) {
+    *os << (kind == FitKind::None ? "None" : kind == FitKind::One ? "One" : "Two");
+}
+
+void PrintTo(FitWhy why, std::ostream* os) {
+    static const char* const names[] = {"None", "TooFew", "TooMany", "TooShort", "TooUncertain", "NoMix"};
+    *os << names[static_cast<int>(why)];
+}
+
+namespace {
+
+constexpr double DAY = 86400.0;
+constexpr double HOUR = 3600.0;
+constexpr double T0 = 1767261600.0;  // Thu Jan  1 10:00:00 2026 UTC
+
+// A machine that is never off: running time is the elapsed clock time.
+Reading on_always(double days, double offset, double stepped, double sigma = 0.3) {
+    return {.clock = T0 + days * DAY, .offset = offset, .sigma = sigma, .stepped = stepped, .running = days * DAY};
+}
+
+struct StepsCase {
+    const char* name;
+    double offset0, stepped0, offset1, stepped1;
+};
+
+class RateFitSteps : public testing::TestWithParam<StepsCase> {};
+
+// 37 s lost in 3.5 days however much of it tickwise stepped, from whatever
+// origin its total counts and wherever the clock started.
+TEST_P(RateFitSteps, GiveTheSameRate) {
+    const StepsCase& k = GetParam();
+    const Reading readings[] = {on_always(0, k.offset0, k.stepped0), on_always(3.5, k.offset1, k.stepped1)};
+    const RateFit fit = fit_rates(readings);
+    ASSERT_EQ(fit.kind, FitKind::One);
+    EXPECT_EQ(fit.why, FitWhy::NoMix);
+    EXPECT_NEAR(fit.rate, 37.0 / 3.5, 1e-9);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", fit.rate);
+    EXPECT_STREQ(text, "10.57");
+    // Two readings, two parameters: the sigmas alone, 0.3 s at each end.
+    EXPECT_NEAR(fit.rate_sigma, std::sqrt(2 * 0.09) / 3.5, 1e-12);
+    EXPECT_EQ(fit.dof, 0);
+    EXPECT_NEAR(fit.residual[0], 0.0, 1e-9);
+    EXPECT_NEAR(fit.residual[1], 0.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RateFitSteps, testing::Values(
+    // The README's clock: 27 s behind with 10 s stepped in between.
+    StepsCase{"readme_example", 0.0, 0.0, 27.0, 10.0},
+    StepsCase{"nothing_stepped", 0.0, 0.0, 37.0, 0.0},
+    StepsCase{"all_stepped", 0.0, 0.0, 0.0, 37.0},
+    StepsCase{"total_from_an_earlier_origin", 0.0, 120.0, 27.0, 130.0},
+    // Stepped too far: 13 s ahead after 50 s of steps.
+    StepsCase{"ends_ahead", 0.0, 0.0, -13.0, 50.0},
+    StepsCase{"starts_ahead", -4.0, 0.0, 23.0, 10.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Three typed readings on a line of 10 s a day and one by eye between them,
+// `miss` seconds off it: the one by eye counts a hundredth as much, and
+// scattered more than the sigmas say it widens the rate's sigma by
+// sqrt(chi2 / dof). Rates and sigmas worked out by hand.
+struct WeightsCase {
+    const char* name;
+    double miss;
+    double rate, rate_sigma;
+};
+
+class RateFitWeights : public testing::TestWithParam<WeightsCase> {};
+
+TEST_P(RateFitWeights, CountEachReadingByItsSigma) {
+    const WeightsCase& k = GetParam();
+    const Reading readings[] = {on_always(0, 0, 0), on_always(4, 40, 0), on_always(8, 80, 0),
+                                on_always(6, 60 + k.miss, 0, 3.0)};
+    const RateFit fit = fit_rates(readings);
+    ASSERT_EQ(fit.kind, FitKind::One);
+    EXPECT_EQ(fit.dof, 2);
+    EXPECT_NEAR(fit.rate, k.rate, 1e-12);
+    EXPECT_NEAR(fit.rate_sigma, k.rate_sigma, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RateFitWeights, testing::Values(
+    // chi2 = 0.995 over 2 degrees of freedom: the sigmas stand (unweighted: 10.129).
+    WeightsCase{"within_its_sigma", 3.0, 48229.0 / 4822, 0.05300000391288342},
+    // chi2 = 99.5: the sigma 0.053 widened by sqrt(99.5 / 2) (unweighted: 11.286).
+    WeightsCase{"ten_sigmas_off", 30.0, 24155.0 / 2411, 0.373910722554543}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A machine on from 08:00 to 18:00 every day, read at 08:30 and 17:30 for
+// ten days, off in between: the clock loses 10 s a day running, the
+// hardware clock 2 s a day off, tickwise steps the whole seconds owed.
+struct TenHourMachine {
+    static constexpr double RATE = 10.0, OFF_RATE = 2.0, START_LOSS = 1.25;
+
+    static double running_at(double t) {  // seconds since T0 - 2 h (08:00 of day 0)
+        const double since = t - (T0 - 2 * HOUR);
+        const double days = std::floor(since / DAY);
+        return days * 10 * HOUR + std::fmin(since - days * DAY, 10 * HOUR);
+    }
+    static Reading at(double t) {
+        const double running = running_at(t);
+        const double elapsed = t - (T0 - 2 * HOUR);
+        const double loss = START_LOSS + RATE * running / DAY + OFF_RATE * (elapsed - running) / DAY;
+        const double stepped = std::floor(loss);
+        return {.clock = t, .offset = loss - stepped, .sigma = 0.3, .stepped = stepped, .running = running};
+    }
+    static std::vector<Reading> readings() {
+        std::vector<Reading> r;
+        for (int day = 0; day < 10; ++day) {
+            r.push_back(at(T0 - 1.5 * HOUR + day * DAY));  // 08:30
+            r.push_back(at(T0 + 7.5 * HOUR + day * DAY));  // 17:30
+        }
+        return r;
+    }
+};
+
+TEST(RateFit, TwoRatesFromReadingsAroundPowerOffs) {
+    const std::vector<Reading> readings = TenHourMachine::readings();
+    const RateFit fit = fit_rates(readings);
+    ASSERT_EQ(fit.kind, FitKind::Two);
+    EXPECT_EQ(fit.why, FitWhy::None);
+    EXPECT_NEAR(fit.rate, TenHourMachine::RATE, 1e-9);
+    EXPECT_NEAR(fit.off_rate, TenHourMachine::OFF_RATE, 1e-9);
+    EXPECT_EQ(fit.used, 20);
+    EXPECT_EQ(fit.dof, 17);
+    EXPECT_LT(fit.chi2, 1e-12);
+    EXPECT_GT(fit.rate_sigma, 0.0);
+    EXPECT_GT(fit.off_rate_sigma, 0.0);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        EXPECT_NEAR(fit.residual[i], 0.0, 1e-9) << i;
+    // A week after the last reading, at 13:00: as the machine would lose.
+    const Reading later = TenHourMachine::at(T0 + 17 * DAY + 3 * HOUR);
+    EXPECT_NEAR(predicted_loss(fit, later.clock, later.running), later.offset + later.stepped, 1e-9);
+    EXPECT_NEAR(residual(fit, later), 0.0, 1e-9);
+}
+
+// One rate through the same readings is a blend, and misses by seconds.
+TEST(RateFit, OneRateAroundPowerOffsMisses) {
+    const std::vector<Reading> readings = TenHourMachine::readings();
+    std::vector<Reading> mornings;
+    for (std::size_t i = 0; i < readings.size(); i += 2)
+        mornings.push_back(readings[i]);
+    // Read at the same hour each day the running share never changes: one
+    // rate, the day's blend of the two (10 h at 10, 14 h at 2).
+    const RateFit fit = fit_rates(mornings);
+    ASSERT_EQ(fit.kind, FitKind::One);
+    EXPECT_EQ(fit.why, FitWhy::NoMix);
+    EXPECT_NEAR(fit.rate, (10 * 10.0 + 14 * 2.0) / 24, 1e-9);
+}
+
+// A reading typed in the wrong time zone, excluded: it keeps its residual
+// of an hour and moves nothing.
+TEST(RateFit, ExcludedReadingKeepsItsResidual) {
+    std::vector<Reading> readings = TenHourMachine::readings();
+    Reading slip = TenHourMachine::at(T0 + 10 * DAY - 1.5 * HOUR);
+    slip.offset += HOUR;
+    slip.excluded = true;
+    readings.insert(readings.begin() + 5, slip);
+    const RateFit fit = fit_rates(readings);
+    ASSERT_EQ(fit.kind, FitKind::Two);
+    EXPECT_EQ(fit.used, 20);
+    EXPECT_NEAR(fit.rate, TenHourMachine::RATE, 1e-9);
+    EXPECT_NEAR(fit.off_rate, TenHourMachine::OFF_RATE, 1e-9);
+    EXPECT_NEAR(fit.residual[5], HOUR, 1e-9);
+    EXPECT_NEAR(fit.residual[4], 0.0, 1e-9);
+    EXPECT_NEAR(fit.residual[6], 0.0, 1e-9);
+    // Fitted, it would pull the rates off.
+    readings[5].excluded = false;
+    const RateFit pulled = fit_rates(readings);
+    EXPECT_GT(std::fabs(pulled.rate - TenHourMachine::RATE), 1.0);
+}
+
+// Three readings a day apart, running the given share of each interval,
+// losing 10 s a day on or off.
+std::vector<Reading> three_days(double first_share, double second_share) {
+    const double running[] = {0.0, first_share * DAY, (first_share + second_share) * DAY};
+    std::vector<Reading> r;
+    for (int day = 0; day < 3; ++day)
+        r.push_back({.clock = T0 + day * DAY, .offset = 10.0 * day, .sigma = 0.3, .running = running[day]});
+    return r;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<Reading> readings;
+    FitKind kind;
+    FitWhy why;
+    double rate = RateFit::NaN;  // the estimate, when one is expected
+};
+
+class RateFitRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RateFitRefusals, SayWhy) {
+    const RefusalCase& k = GetParam();
+    const RateFit fit = fit_rates(k.readings);
+    EXPECT_EQ(fit.kind, k.kind);
+    EXPECT_EQ(fit.why, k.why);
+    if (std::isnan(k.rate)) {
+        EXPECT_TRUE(std::isnan(fit.rate)) << fit.rate;
+        EXPECT_TRUE(std::isnan(predicted_loss(fit, T0, 0.0)));
+    } else {
+        EXPECT_NEAR(fit.rate, k.rate, 1e-9);
+    }
+}
+
+Reading excluded(Reading r) {
+    r.excluded = true;
+    return r;
+}
+
+std::vector<Reading> daily(int count) {
+    std::vector<Reading> r;
+    for (int day = 0; day < count; ++day)
+        r.push_back(on_always(day, 10.0 * day, 0.0));
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RateFitRefusals, testing::Values(
+    RefusalCase{"no_readings", {}, FitKind::None, FitWhy::TooFew},
+    RefusalCase{"one_reading", {on_always(0, 0, 0)}, FitKind::None, FitWhy::TooFew},
+    RefusalCase{"one_left_after_exclusion", {on_always(0, 0, 0), excluded(on_always(3, 30, 0))},
+                FitKind::None, FitWhy::TooFew},
+    RefusalCase{"one_left_with_a_sigma", {on_always(0, 0, 0), on_always(3, 30, 0, 0.0)}, FitKind::None, FitWhy::TooFew},
+    RefusalCase{"one_left_that_is_finite", {on_always(0, 0, 0), on_always(3, RateFit::NaN, 0)},
+                FitKind::None, FitWhy::TooFew},
+    RefusalCase{"under_a_day", {on_always(0, 0, 0), on_always(86399.0 / DAY, 10, 0)}, FitKind::None, FitWhy::TooShort},
+    RefusalCase{"a_day_from_an_excluded_one", {excluded(on_always(0, 0, 0)), on_always(0.5, 5, 0), on_always(1, 10, 0)},
+                FitKind::None, FitWhy::TooShort},
+    RefusalCase{"exactly_a_day", {on_always(0, 0, 0), on_always(1, 10, 0)}, FitKind::One, FitWhy::NoMix, 10.0},
+    RefusalCase{"gaining_clock", {on_always(0, 0, 0), on_always(4, -20, 0)}, FitKind::One, FitWhy::NoMix, -5.0},
+    // 0.5 s a day over two days against 1 s at each end: 0.5 +- 0.71.
+    RefusalCase{"uncertain", {on_always(0, 0, 0, 1.0), on_always(2, 1, 0, 1.0)}, FitKind::None, FitWhy::TooUncertain, 0.5},
+    // 1 s a day +- 0.3 * sqrt(2) / days: a tenth of the rate at 4.24 days.
+    RefusalCase{"just_uncertain", {on_always(0, 0, 0), on_always(4.2, 4.2, 0)}, FitKind::None, FitWhy::TooUncertain, 1.0},
+    RefusalCase{"just_certain", {on_always(0, 0, 0), on_always(4.25, 4.25, 0)}, FitKind::One, FitWhy::NoMix, 1.0},
+    RefusalCase{"shares_0_19_apart", three_days(1.0, 0.81), FitKind::One, FitWhy::NoMix, 10.0},
+    RefusalCase{"shares_0_21_apart", three_days(1.0, 0.79), FitKind::Two, FitWhy::None, 10.0},
+    // Two rates looked for, but only ten minutes show the running rate: the
+    // running rate +- 60 s a day, and one rate is given.
+    RefusalCase{"two_rates_uncertain",
+                {{.clock = T0, .offset = 0, .sigma = 0.3, .running = 0},
+                 {.clock = T0 + 600, .offset = 600 * 10 / DAY, .sigma = 0.3, .running = 600},
+                 {.clock = T0 + 5 * DAY, .offset = 50, .sigma = 0.3, .running = 2 * DAY}},
+                FitKind::One, FitWhy::TooUncertain, 10.0},
+    RefusalCase{"as_many_as_fit", daily(MAX_READINGS), FitKind::One, FitWhy::NoMix, 10.0},
+    RefusalCase{"too_many", daily(MAX_READINGS + 1), FitKind::None, FitWhy::TooMany}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Simulated machines, never off, each with a true rate in [-50, 100] s a
+// day and 3 to 8 readings 2 to 14 days apart, the offsets read with normal
+// noise; tickwise steps the whole seconds a clock loses. Returns the share
+// of fits whose rate +- 2 sigma holds the true rate.
+double coverage(double noise, double claimed, int machines, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> rate_of(-50.0, 100.0), gap_of(2.0, 14.0), start_of(-5.0, 5.0);
+    std::uniform_int_distribution<int> count_of(3, 8);
+    std::normal_distribution<double> error(0.0, noise);
+    int held = 0;
+    for (int m = 0; m < machines; ++m) {
+        const double rate = rate_of(random);
+        double days = 0.0, loss = start_of(random);
+        Reading readings[8];
+        const int count = count_of(random);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) {
+                const double gap = gap_of(random);
+                days += gap;
+                loss += rate * gap;
+            }
+            const double stepped = std::fmax(0.0, std::floor(loss));
+            readings[i] = on_always(days, loss - stepped + error(random), stepped, claimed);
+        }
+        const RateFit fit = fit_rates(std::span<const Reading>(readings, count));
+        EXPECT_TRUE(fit.kind == FitKind::One || fit.why == FitWhy::TooUncertain) << m;
+        if (std::fabs(fit.rate - rate) <= 2 * fit.rate_sigma) ++held;
+    }
+    return double(held) / machines;
+}
+
+TEST(RateFit, IntervalHoldsTheTrueRate) {
+    std::mt19937_64 random(20260101);
+    const double honest = coverage(0.3, 0.3, 1000, random);
+    // Readings twice as noisy as they claim: their scatter widens the interval.
+    const double careless = coverage(0.6, 0.3, 1000, random);
+    std::printf("rate fit: +-2 sigma holds the true rate in %.1f%% of 1000 machines, "
+                "%.1f%% when the noise is twice the stated sigma\n", 100 * honest, 100 * careless);
+    RecordProperty("coverage_honest", std::to_string(honest));
+    RecordProperty("coverage_careless", std::to_string(careless));
+    // With the sigmas right about 95.4%, a little more where chance scatter
+    // widens it.
+    EXPECT_GE(honest, 0.95);
+    // Half the true sigma alone would hold it in 68%. The scatter of 3 to 8
+    // readings (1 to 6 degrees of freedom) measures the noise only roughly:
+    // P(|Z| <= max(1, 2 sqrt(chi2_dof / dof))) averages 88% over them.
+    EXPECT_GE(careless, 0.85);
+}
+
+}  // namespace
+}  // namespace tickwise
