@@ -28,8 +28,12 @@ constexpr std::size_t FRACTION_DIGITS_KEPT = 160;
 
 }  // namespace
 
-Rate parse_rate(const char* text) {
+namespace {
+
+// One rate; `end` is left where its number stopped.
+Rate parse_number(const char* text, const char*& end) {
     const char* p = text;
+    end = p;
     while (is_blank(*p)) ++p;
     bool negative = false;
     if ((*p == '+' || *p == '-') && is_digit(p[1])) negative = *p++ == '-';
@@ -37,10 +41,11 @@ Rate parse_rate(const char* text) {
     const char* whole = p;
     while (is_digit(*p)) ++p;
     const std::size_t whole_digits = static_cast<std::size_t>(p - whole);
+    end = p;
     if (whole_digits == 0) return {};
     int integer = 0;
     if (whole_digits <= 5) std::from_chars(whole, p, integer);
-    if (whole_digits > 5 || integer >= MAX_RATE) return {0.0f, false, true};
+    if (whole_digits > 5 || integer >= MAX_RATE) return {0.0f, {}, false, true};
 
     // "-12345.", the kept fraction digits, the sticky digit and a NUL.
     char number[1 + 5 + 1 + FRACTION_DIGITS_KEPT + 1 + 1];
@@ -56,6 +61,7 @@ Rate parse_rate(const char* text) {
         std::memcpy(number + n, fraction, kept);
         n += kept;
         if (std::any_of(fraction + kept, p, [](char c) { return c != '0'; })) number[n++] = '1';
+        end = p;
     }
     number[n] = '\0';
     // The C library's strtof rounds exactly; the run sets no locale, so its
@@ -63,8 +69,21 @@ Rate parse_rate(const char* text) {
     // locale and random-device code into the binary.)
     const float value = std::strtof(number, nullptr);
     // 86399.999 is 86400 as a float, a day a day, as the arithmetic takes it.
-    if (value >= MAX_RATE || value <= -MAX_RATE) return {0.0f, false, true};
-    return {value == 0.0f ? 0.0f : value, true, true};  // -0 is 0, as for a whole rate
+    if (value >= MAX_RATE || value <= -MAX_RATE) return {0.0f, {}, false, true};
+    return {value == 0.0f ? 0.0f : value, {}, true, true};  // -0 is 0, as for a whole rate
+}
+
+}  // namespace
+
+Rate parse_rate(const char* text) {
+    const char* end = text;
+    Rate rate = parse_number(text, end);
+    if (*end != ':') return rate;
+    const Rate off = parse_number(end + 1, end);
+    rate.off_per_day = off.per_day;
+    rate.in_range = rate.in_range && off.in_range;
+    rate.has_digits = rate.has_digits && off.has_digits;
+    return rate;
 }
 
 Arguments parse_arguments(int argc, char** argv) {

@@ -2,19 +2,24 @@
 
 // The command line: the options wherever they stand, and the rate.
 
+#include <optional>
+
 namespace tickwise {
 
-// The rate argument, in seconds the clock loses a day.
+// The rate argument, in seconds the clock loses a day: RATE, or RATE:OFFRATE
+// when the hardware clock, which counts the time powered off or suspended,
+// loses at its own rate.
 struct Rate {
-    float per_day = 0.0f;     // the nearest float to the decimal value
-    bool in_range = true;     // its magnitude, as a float, under MAX_RATE
-    bool has_digits = false;  // no digits at all count as 0
+    float per_day = 0.0f;                // the nearest float to the decimal value
+    std::optional<float> off_per_day;    // after a colon: the hardware clock's
+    bool in_range = true;                // each magnitude, as a float, under MAX_RATE
+    bool has_digits = false;             // no digits at all count as 0
 };
 
 // The rate argument as a decimal number: ASCII blanks skipped, one optional
 // sign directly before the digits, digits, then optionally a '.' or ','
-// directly followed by more digits; anything after is ignored. No digits
-// give 0.
+// directly followed by more digits; a ':' directly after starts a second
+// rate read the same way; anything else after is ignored. No digits give 0.
 Rate parse_rate(const char* text);
 
 // The options wherever they stand, the first other argument as the rate;

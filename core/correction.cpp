@@ -42,6 +42,29 @@ Correction compute_correction(float rate, std::int32_t now, const StateRecord& s
     return c;
 }
 
+Correction compute_two_rate_correction(float rate, float off_rate, std::int32_t now, const StateRecord& state,
+                                       double running, double off, double measured) {
+    Correction c;
+    const std::int32_t seconds = wrapped_difference(now, state.last_update);
+    const float elapsed = static_cast<float>(seconds);
+    const double accrued_d =
+        double{rate} * (running / double{SECONDS_PER_DAY}) + double{off_rate} * (off / double{SECONDS_PER_DAY}) + measured;
+    const float accrued = static_cast<float>(accrued_d);
+    const float carried_in = state.carry;
+    const double total_d = double{accrued} + double{carried_in};
+    const float total = static_cast<float>(total_d);
+    c.elapsed = elapsed;
+    c.accrued = accrued;
+    c.carried_in = carried_in;
+    c.total = total;
+    c.due = seconds >= 0 && c.total >= MIN_STEP;
+    if (!c.due) return c;
+    const float whole = std::floor(c.total);
+    c.carry_out = c.total - whole;
+    c.step = static_cast<std::int64_t>(whole < 1e18f ? whole : 1e18f);
+    return c;
+}
+
 RecordAge record_age(std::int64_t now, std::int64_t last_update) {
     if (last_update - now > MAX_RECORD_AHEAD) return RecordAge::Ahead;
     if (now - last_update > MAX_RECORD_AGE) return RecordAge::TooOld;

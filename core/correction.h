@@ -35,6 +35,13 @@ struct Correction {
 // rate: seconds the clock loses per day; now: the low 32 bits of the present.
 Correction compute_correction(float rate, std::int32_t now, const StateRecord& state);
 
+// The same with two rates: rate over the running seconds, off_rate over the
+// seconds powered off or suspended, plus `measured` seconds found outright;
+// elapsed is still now - last_update. Due when the total reaches MIN_STEP
+// over a stretch that is not negative, whatever the rates' signs.
+Correction compute_two_rate_correction(float rate, float off_rate, std::int32_t now, const StateRecord& state,
+                                       double running, double off, double measured);
+
 enum class RecordAge { Ok, Ahead, TooOld };
 
 // Whether a record of last_update may be corrected from at now (both

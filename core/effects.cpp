@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/boot.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -17,20 +18,39 @@ LoadResult SystemEffects::load_state() { return tickwise::load_state(dir_fd_); }
 
 bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
 
-int SystemEffects::remove_leftover() { return tickwise::remove_leftover(dir_fd_); }
+int SystemEffects::read_boot_clocks(BootClocks& boot) { return tickwise::read_boot_clocks(boot); }
+
+ClocksLoad SystemEffects::load_clocks() { return tickwise::load_clocks(dir_fd_); }
+
+int SystemEffects::measure_hardware_clock(double& behind) { return tickwise::measure_hardware_clock(behind); }
+
+int SystemEffects::remove_leftover() {
+    const int error = tickwise::remove_leftover(dir_fd_);
+    return error != 0 ? error : remove_clocks_leftover(dir_fd_);
+}
 
 void SystemEffects::hold_signals() { hold_termination_signals(); }
 
 SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
 
+SaveResult SystemEffects::save_clocks(const ClocksRecord& record) { return tickwise::save_clocks(dir_fd_, record); }
+
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
-int DryRunEffects::remove_leftover() { return foresee_remove(dir_fd_, NEW_STATE_FILE); }
+int DryRunEffects::remove_leftover() {
+    const int error = foresee_remove(dir_fd_, NEW_STATE_FILE);
+    return error != 0 ? error : foresee_remove(dir_fd_, NEW_CLOCKS_FILE);
+}
 
 SaveResult DryRunEffects::save_state(const StateRecord&) {
     const int error = foresee_replace(dir_fd_, STATE_FILE, NEW_STATE_FILE);
+    return {error, error == 0};
+}
+
+SaveResult DryRunEffects::save_clocks(const ClocksRecord&) {
+    const int error = foresee_replace(dir_fd_, CLOCKS_FILE, NEW_CLOCKS_FILE);
     return {error, error == 0};
 }
 

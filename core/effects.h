@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/clocks_file.h"
 #include "core/hardware_clock.h"
 #include "core/state_file.h"
 #include "platform/datetime.h"
@@ -21,6 +22,11 @@ public:
     virtual int read_clock(Instant& now) = 0;
     virtual LoadResult load_state() = 0;
     virtual bool clock_synchronised() = 0;  // an NTP service keeps the clock
+    // With two rates: this boot's id and clocks, the side file, and how far
+    // the kernel's read of the RTC at boot left the clock behind it.
+    virtual int read_boot_clocks(BootClocks& boot) = 0;
+    virtual ClocksLoad load_clocks() = 0;
+    virtual int measure_hardware_clock(double& behind) = 0;
 
     // What it changes; only the executor calls these.
     // Removes a new state file left by a run that died mid-save.
@@ -29,6 +35,8 @@ public:
     virtual void hold_signals() = 0;
     // Replaces the state file whole.
     virtual SaveResult save_state(const StateRecord& record) = 0;
+    // Replaces the side file whole.
+    virtual SaveResult save_clocks(const ClocksRecord& record) = 0;
     // Steps the system clock forward by whole seconds.
     virtual int step_clock(std::int64_t seconds) = 0;
     // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
@@ -44,9 +52,13 @@ public:
     int read_clock(Instant& now) override;
     LoadResult load_state() override;
     bool clock_synchronised() override;
+    int read_boot_clocks(BootClocks& boot) override;
+    ClocksLoad load_clocks() override;
+    int measure_hardware_clock(double& behind) override;
     int remove_leftover() override;
     void hold_signals() override;
     SaveResult save_state(const StateRecord& record) override;
+    SaveResult save_clocks(const ClocksRecord& record) override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
@@ -66,9 +78,13 @@ public:
     int read_clock(Instant& now) override { return system_.read_clock(now); }
     LoadResult load_state() override { return system_.load_state(); }
     bool clock_synchronised() override { return system_.clock_synchronised(); }
+    int read_boot_clocks(BootClocks& boot) override { return system_.read_boot_clocks(boot); }
+    ClocksLoad load_clocks() override { return system_.load_clocks(); }
+    int measure_hardware_clock(double& behind) override { return system_.measure_hardware_clock(behind); }
     int remove_leftover() override;
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override;
+    SaveResult save_clocks(const ClocksRecord& record) override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 

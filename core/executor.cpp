@@ -35,6 +35,8 @@ void say(const Refusal& r, Diagnostics& diagnostics) {
     case Refusal::StepOverADay:
         return diagnostics.line<DIAG_STEP_OVER_A_DAY>(V::number(r.seconds), V::number(r.elapsed),
                                                       rate_text(r.rate, per_day));
+    case Refusal::ClocksRefused: return diagnostics.line<DIAG_REFUSED_CLOCKS>();
+    case Refusal::ClocksUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCKS>(r.error);
     }
 }
 
@@ -49,6 +51,16 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
     case StateFault::SymbolicLink:
     case StateFault::NotRegular:
     case StateFault::HardLinks: return;
+    }
+}
+
+void say_note(const Plan& plan, Diagnostics& diagnostics) {
+    switch (plan.note) {
+    case Plan::NoNote: return;
+    case Plan::ClocksMissing: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISSING);
+    case Plan::ClocksDamaged: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_DAMAGED);
+    case Plan::ClocksMismatched: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISMATCHED);
+    case Plan::NoBootId: return diagnostics.line<DIAG_NO_BOOT_ID>(Diagnostics::Value::error(plan.note_error));
     }
 }
 
@@ -91,6 +103,12 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
         done.status = EXIT_FAILED;
         return undo<DIAG_CANNOT_SAVE_STATE>(effects, diagnostics, saved.error, saved.replaced ? &plan.old_record : nullptr);
     }
+    if (plan.clocks) {
+        if (const SaveResult side = effects.save_clocks(*plan.clocks); side.error != 0) {
+            done.status = EXIT_FAILED;
+            return undo<DIAG_CANNOT_SAVE_CLOCKS>(effects, diagnostics, side.error, &plan.old_record);
+        }
+    }
     report.line_break();
 
     const Failure<StepFailure> stepped = step_and_report(effects, report, plan.seconds);
@@ -120,26 +138,45 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
         done.status = EXIT_FAILED;
         return done;
     }
+    say_note(plan, diagnostics);
     switch (plan.kind) {
     case Plan::Refuse:
         say(plan.refusal, diagnostics);
         done.status = EXIT_FAILED;
-        break;
+        return done;
     case Plan::Record:
         say_damage(plan.damage, diagnostics);
         if (const SaveResult saved = effects.save_state(plan.record); saved.error != 0) {
             diagnostics.error<DIAG_CANNOT_RECORD_STATE>(saved.error);
             done.status = EXIT_FAILED;
-        } else {
-            done.saved = true;
+            return done;
         }
+        done.saved = true;
         break;
     case Plan::Report:
+        report.measurement(plan.measurement);
+        report.total(plan.total);
+        break;
     case Plan::Step:
         report.measurement(plan.measurement);
         report.total(plan.total);
-        if (plan.kind == Plan::Step) step(plan, effects, report, diagnostics, done);
-        break;
+        step(plan, effects, report, diagnostics, done);
+        return done;
+    }
+    // With two rates every run leaves the side file and the RTC where the clock stands.
+    if (plan.clocks) {
+        if (const SaveResult side = effects.save_clocks(*plan.clocks); side.error != 0) {
+            diagnostics.error<DIAG_CANNOT_SAVE_CLOCKS>(side.error);
+            done.status = EXIT_FAILED;
+            return done;
+        }
+    }
+    if (plan.set_rtc) {
+        done.hardware_clock = effects.set_hardware_clock(0);
+        if (done.hardware_clock.status == HardwareClockStatus::Failed) {
+            say_hardware_clock(done.hardware_clock, diagnostics);
+            done.status = EXIT_FAILED;
+        }
     }
     return done;
 }

@@ -55,4 +55,9 @@ HardwareClockResult write_hardware_clock();
 // seconds further on, and the failures it would meet before the write.
 HardwareClockResult plan_hardware_clock(std::int64_t pending);
 
+// How far the system clock is behind the RTC, in seconds (negative: ahead),
+// read at the moment the RTC's second turns, as hwclock reads it; waits up to
+// about a second. No RTC device is ENOENT. Returns 0 or an errno value.
+int measure_hardware_clock(double& behind);
+
 }  // namespace tickwise

@@ -54,24 +54,32 @@ void say_baseline(Diagnostics& diagnostics) {
 
 }  // namespace
 
-Observation observe(Effects& effects, std::optional<float> rate) {
+Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate) {
     Observation seen;
     seen.rate = rate;
+    seen.off_rate = rate ? off_rate : std::nullopt;
     seen.directory_removed = effects.directory_removed();
     Instant now;
     seen.clock_error = effects.read_clock(now);
     seen.now = now.seconds;
+    seen.now_nanoseconds = now.nanoseconds;
     // Without a rate the state is not read: the run records, as asked.
     if (rate && !seen.directory_removed && seen.clock_error == 0) {
         seen.state = effects.load_state();
         if (seen.state.status == LoadStatus::Ok) seen.clock_synchronised = effects.clock_synchronised();
     }
+    if (seen.off_rate && !seen.directory_removed && seen.clock_error == 0) {
+        seen.boot_error = effects.read_boot_clocks(seen.boot);
+        if (seen.boot_error == 0) seen.clocks = effects.load_clocks();
+        if (needs_measure(seen)) seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
+    }
     return seen;
 }
 
-Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics) {
+Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
+           std::optional<float> off_rate) {
     Ran ran;
-    ran.plan = decide(observe(effects, rate));
+    ran.plan = decide(observe(effects, rate, off_rate));
     ran.done = execute(ran.plan, effects, report, diagnostics);
     return ran;
 }
@@ -121,7 +129,7 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         DryRunEffects dry(system, dir_fd);
         Effects& effects = args.dry_run ? static_cast<Effects&>(dry) : system;
         const Ran ran = run_in(effects, args.rate != nullptr ? std::optional{rate.per_day} : std::nullopt, report,
-                               diagnostics);
+                               diagnostics, rate.off_per_day);
         status = ran.done.status;
         if (args.dry_run) {
             say_dry_run(ran, diagnostics);

@@ -14,8 +14,9 @@
 namespace tickwise {
 
 // What decide() needs, read through the seam. rate: seconds the clock loses
-// a day, in range; none for a recording run.
-Observation observe(Effects& effects, std::optional<float> rate);
+// a day, in range; none for a recording run. off_rate: what the hardware
+// clock loses a day, when it has a rate of its own.
+Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate = std::nullopt);
 
 struct Ran {
     Plan plan;
@@ -23,7 +24,8 @@ struct Ran {
 };
 
 // A run from the directory's lock to its end: observe, decide, execute.
-Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics);
+Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
+           std::optional<float> off_rate = std::nullopt);
 
 // One run from start to exit, in the current directory. Returns the exit status.
 int run(int argc, char** argv, const MessageCatalog& catalog);

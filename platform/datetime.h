@@ -38,6 +38,10 @@ int read_system_clock(Instant& now);
 int local_datetime(std::int64_t moment, DATETIME& dt);
 int utc_datetime(std::int64_t moment, DATETIME& dt);
 
+// The moment (seconds since 1970) of a record's date and time, read as UTC
+// or as the local time of TZ. Returns 0 or an errno value.
+int moment_of(const DATETIME& dt, bool local, std::int64_t& moment);
+
 // Sleeps for a span of the monotonic clock, in nanoseconds. Returns 0 or an errno value.
 int sleep_nanoseconds(std::int64_t nanoseconds);
 

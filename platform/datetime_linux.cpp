@@ -55,6 +55,22 @@ int utc_datetime(std::int64_t moment, DATETIME& dt) {
     return 0;
 }
 
+int moment_of(const DATETIME& dt, bool local, std::int64_t& moment) {
+    tm t{};
+    t.tm_sec = dt.seconds;
+    t.tm_min = dt.minutes;
+    t.tm_hour = dt.hours;
+    t.tm_mday = dt.day;
+    t.tm_mon = dt.month - 1;
+    t.tm_year = dt.year - 1900;
+    t.tm_isdst = -1;
+    errno = 0;
+    const time_t value = local ? mktime(&t) : timegm(&t);
+    if (value == static_cast<time_t>(-1) && errno != 0) return errno;
+    moment = value;
+    return 0;
+}
+
 int sleep_nanoseconds(std::int64_t nanoseconds) {
     timespec ts{static_cast<time_t>(nanoseconds / NANOS_PER_SECOND),
                 static_cast<long>(nanoseconds % NANOS_PER_SECOND)};

@@ -30,6 +30,9 @@ int rtc_driver_name_at(const char* sysfs_root, dev_t device, char* name, std::si
 // A missing file or line means UTC. The file is only read.
 int rtc_keeps_local_time(bool& local);
 
+// Reads the RTC's date and time into a record (no hundredths).
+int rtc_read_time(int fd, DATETIME& time);
+
 // Sets the RTC to the date and time of a record (its hundredths are not kept).
 int rtc_set_time(int fd, const DATETIME& time);
 

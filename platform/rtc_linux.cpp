@@ -85,6 +85,19 @@ int rtc_keeps_local_time(bool& local) {
     return 0;
 }
 
+int rtc_read_time(int fd, DATETIME& dt) {
+    rtc_time time{};
+    if (ioctl(fd, RTC_RD_TIME, &time) != 0) return errno;
+    dt = {};
+    dt.seconds = time.tm_sec;
+    dt.minutes = time.tm_min;
+    dt.hours = time.tm_hour;
+    dt.day = time.tm_mday;
+    dt.month = time.tm_mon + 1;
+    dt.year = time.tm_year + 1900;
+    return 0;
+}
+
 int rtc_set_time(int fd, const DATETIME& dt) {
     rtc_time time{};
     time.tm_sec = dt.seconds;

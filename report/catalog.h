@@ -69,6 +69,14 @@ enum DiagnosticKey {
     DIAG_BASELINE_RECORDED,
     DIAG_RESTORED_NOT_FLUSHED,
     DIAG_DRY_RUN_STEP_THEN_STOPPED,
+    DIAG_REFUSED_CLOCKS,
+    DIAG_CANNOT_READ_CLOCKS,
+    DIAG_CANNOT_SAVE_CLOCKS,
+    DIAG_CLOCKS_ONE_RATE,         // why, a key's text
+    DIAG_CLOCKS_MISSING,
+    DIAG_CLOCKS_DAMAGED,
+    DIAG_CLOCKS_MISMATCHED,
+    DIAG_NO_BOOT_ID,              // why
     DIAG_UNKNOWN_ERROR,           // errno value, for one the catalogue has no text for
     DIAG_COUNT
 };

@@ -84,6 +84,10 @@ public:
     }
     LoadResult load_state() override { return tickwise::load_state(dir_fd_); }
     bool clock_synchronised() override { return false; }
+    int read_boot_clocks(BootClocks&) override { return ENOENT; }  // one rate here
+    ClocksLoad load_clocks() override { return {}; }
+    int measure_hardware_clock(double&) override { return ENOENT; }
+    SaveResult save_clocks(const ClocksRecord&) override { return {EROFS, false}; }
     int remove_leftover() override { return tickwise::remove_leftover(dir_fd_); }
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }

@@ -46,6 +46,10 @@ public:
     }
     LoadResult load_state() override { return loaded; }
     bool clock_synchronised() override { return synchronised; }
+    int read_boot_clocks(BootClocks&) override { return ENOENT; }  // one rate here
+    ClocksLoad load_clocks() override { return {}; }
+    int measure_hardware_clock(double&) override { return ENOENT; }
+    SaveResult save_clocks(const ClocksRecord&) override { return {EROFS, false}; }
     int remove_leftover() override { return 0; }
     void hold_signals() override { held = true; }
     SaveResult save_state(const StateRecord& record) override {

@@ -1,0 +1,57 @@
+#pragma once
+
+// The side file duvavud.clocks, kept beside duvavud.dat when the machine's two
+// clocks each have their rate: where the last run stood on this boot's
+// clocks, and how the time since the last correction divides into running
+// and powered-off or suspended time. duvavud.dat keeps its 8 bytes and meaning.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/state_file.h"
+#include "platform/boot.h"
+
+namespace tickwise {
+
+inline constexpr char CLOCKS_FILE[] = "duvavud.clocks";
+inline constexpr char NEW_CLOCKS_FILE[] = "duvavud.clocks.new";
+inline constexpr std::size_t CLOCKS_SIZE = 92;
+
+struct ClocksRecord {
+    StateBytes paired{};             // the duvavud.dat it belongs with, byte for byte
+    BootClocks boot;                 // this boot's clocks at the last run
+    std::int64_t realtime = 0;       // the system clock at the last run, ns since 1970; the RTC was set to it
+    std::int64_t running = 0;        // ns the machine ran since duvavud.dat's last_update
+    double measured = 0.0;           // seconds the boots' reads of the RTC left behind, since last_update
+    std::int64_t stepped = 0;        // seconds the correction that wrote last_update stepped
+    std::int64_t stepped_total = 0;  // seconds stepped in all, since the file was first written
+};
+
+using ClocksBytes = std::array<unsigned char, CLOCKS_SIZE>;
+
+// "TWCK", version 1, the fields little-endian, then a CRC-32 of the rest.
+ClocksBytes encode_clocks(const ClocksRecord& record);
+
+enum class ClocksStatus { Ok, Missing, Damaged, Refused, Failed };
+
+struct ClocksLoad {
+    ClocksStatus status = ClocksStatus::Failed;
+    ClocksRecord record;  // when Ok
+    int error = 0;        // errno, when Failed
+};
+
+// The verdict on the first bytes of a side file, `size` of them read.
+ClocksLoad judge_clocks(const ClocksBytes& bytes, std::size_t size);
+
+// Reads the side file in dir_fd as the state file is read: no link followed,
+// nothing but a plain file of its own.
+ClocksLoad load_clocks(int dir_fd);
+
+// Replaces the side file whole, as the state file is replaced.
+SaveResult save_clocks(int dir_fd, const ClocksRecord& record);
+
+// Removes a new side file left by a run that died mid-save.
+int remove_clocks_leftover(int dir_fd);
+
+}  // namespace tickwise
