@@ -99,9 +99,9 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     s.running_ns = last.running + (since > 0 ? since : 0);
     s.running = static_cast<double>(s.running_ns) / NANOS;
     const std::int64_t last_update = full_last_update(seen.now, seen.state.state.last_update);
-    // The step that wrote last_update is in the system clock's elapsed time, not in any clock's loss.
-    const double elapsed = static_cast<double>(seen.now - last_update - last.stepped) +
-                           static_cast<double>(seen.now_nanoseconds) / NANOS;
+    // In whole seconds, as the record keeps last_update; the step that wrote
+    // it is in the system clock's elapsed time, not in any clock's loss.
+    const double elapsed = static_cast<double>(seen.now - last_update - last.stepped);
     s.off = elapsed - s.running;
     s.measured = last.measured + (!same_boot && seen.measure_error == 0 ? seen.behind_rtc : 0.0);
     return s;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <optional>
 #include <string>
 
 #include "core/command_line.h"
@@ -18,6 +19,29 @@ struct RateCase {
 };
 
 class ParseRate : public testing::TestWithParam<RateCase> {};
+
+// RATE:OFFRATE, each read as a rate; without a colon there is no second rate.
+TEST(ParseRate, ASecondRateFollowsAColon) {
+    struct Row {
+        const char* text;
+        float rate;
+        std::optional<float> off;
+        bool in_range = true;
+        bool has_digits = true;
+    };
+    for (const Row& k : {Row{"10.4:2.1", 10.4f, 2.1f}, Row{"10,4:2,1", 10.4f, 2.1f}, Row{"10:-3", 10.0f, -3.0f},
+                         Row{"10:+0.5s", 10.0f, 0.5f}, Row{"10", 10.0f, std::nullopt}, Row{"10 :2", 10.0f, std::nullopt},
+                         Row{"10.4.5:2", 10.4f, std::nullopt}, Row{"10:", 10.0f, 0.0f, true, false},
+                         Row{"10:x", 10.0f, 0.0f, true, false}, Row{":5", 0.0f, 5.0f, true, false},
+                         Row{"10:86400", 10.0f, 0.0f, false}, Row{"86400:1", 0.0f, 1.0f, false}}) {
+        const Rate r = parse_rate(k.text);
+        EXPECT_EQ(r.in_range, k.in_range) << k.text;
+        EXPECT_EQ(r.has_digits, k.has_digits) << k.text;
+        if (!k.in_range) continue;
+        EXPECT_EQ(r.per_day, k.rate) << k.text;
+        EXPECT_EQ(r.off_per_day, k.off) << k.text;
+    }
+}
 
 TEST_P(ParseRate, ReadsLikeTheCommandLineDefines) {
     const Rate r = parse_rate(GetParam().text);

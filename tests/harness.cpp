@@ -105,6 +105,9 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
         argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC_ERROR=" + std::to_string(how.rtc_open_error)});
     if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
     if (!how.faketime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_NOW=" + how.faketime});
+    if (!how.boot_id.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_BOOT_ID=" + how.boot_id});
+    if (!how.monotonic.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_MONOTONIC=" + how.monotonic});
+    if (!how.boottime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_BOOTTIME=" + how.boottime});
     argv.insert(argv.end(), {"-E", "LD_PRELOAD=" TIME_SHIM_LIB ":" NTP_SHIM_LIB});
     // A sanitized build: LeakSanitizer cannot run under ptrace, and the shims
     // are preloaded ahead of the sanitizer's runtime.

@@ -35,6 +35,9 @@ struct Invocation {
     std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock
     int rtc_open_error = 0;          // the errno every open of /dev/rtc* fails with; 0: as rtc says
     std::string adjtime;             // a file read as /etc/adjtime; none: the host's
+    std::string boot_id;             // a file read as the boot id, or "none"; none: the host's
+    std::string monotonic;           // CLOCK_MONOTONIC frozen, in seconds; none: the real one
+    std::string boottime;            // CLOCK_BOOTTIME frozen, in seconds; none: the real one
     std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };

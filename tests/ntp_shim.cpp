@@ -30,7 +30,8 @@ using OpenFunction = int (*)(const char*, int, ...);
 // The host's hardware clocks are never reached: /dev/rtc* is missing, or,
 // when TICKWISE_TEST_RTC names a file, that file stands for /dev/rtc; when
 // TICKWISE_TEST_RTC_ERROR holds an errno number, every open of one fails with it. And
-// TICKWISE_TEST_ADJTIME, when set, names the file read as /etc/adjtime.
+// TICKWISE_TEST_ADJTIME, when set, names the file read as /etc/adjtime, and
+// TICKWISE_TEST_BOOT_ID the file read as the boot id.
 int open_unless_rtc(const char* symbol, const char* path, int flags, va_list args) {
     if (std::strncmp(path, "/dev/rtc", 8) == 0) {
         if (const char* error = std::getenv("TICKWISE_TEST_RTC_ERROR")) {
@@ -45,6 +46,13 @@ int open_unless_rtc(const char* symbol, const char* path, int flags, va_list arg
         path = stand_in;
     } else if (std::strcmp(path, "/etc/adjtime") == 0 && std::getenv("TICKWISE_TEST_ADJTIME") != nullptr) {
         path = std::getenv("TICKWISE_TEST_ADJTIME");
+    } else if (std::strcmp(path, "/proc/sys/kernel/random/boot_id") == 0 && std::getenv("TICKWISE_TEST_BOOT_ID") != nullptr) {
+        // A file that stands for this boot's id; "none": there is none, as in some containers.
+        path = std::getenv("TICKWISE_TEST_BOOT_ID");
+        if (std::strcmp(path, "none") == 0) {
+            errno = ENOENT;
+            return -1;
+        }
     }
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0;
     const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, symbol));

@@ -151,5 +151,124 @@ TEST(Decide, ARefusalCarriesItsLinesValues) {
     EXPECT_EQ(ahead.refusal.now, NOW);
 }
 
+// Two rates: running time at RATE, the rest at OFFRATE, the side file it
+// leaves, and one rate with a warning when the side file cannot be trusted.
+const BootId BOOT_A{1, 2, 3};
+const BootId BOOT_B{9, 9, 9};
+constexpr std::int64_t NS = 1'000'000'000;
+
+ClocksRecord side(BootId id, std::int64_t monotonic, StateRecord paired_with = {LAST, 0.25f}) {
+    ClocksRecord r;
+    r.paired = encode_state(paired_with);
+    r.boot.id = id;
+    r.boot.monotonic = monotonic;
+    r.stepped_total = 100;
+    return r;
+}
+
+Observation two_rates(float rate, float off_rate, BootId id, std::int64_t monotonic, ClocksLoad clocks) {
+    Observation o = seen(rate, loaded(LAST, 0.25f));
+    o.off_rate = off_rate;
+    o.boot.id = id;
+    o.boot.monotonic = monotonic;
+    o.clocks = clocks;
+    return o;
+}
+
+ClocksLoad ok(ClocksRecord r) { return {ClocksStatus::Ok, r, 0}; }
+ClocksLoad only(ClocksStatus status) { return {status, {}, 0}; }
+
+TEST(DecideTwoRates, RunningAtRateTheRestAtOffRate) {
+    // The same boot throughout, 1.5 days of running: as one rate.
+    const Plan same = decide(two_rates(10, 2, BOOT_A, 129600 * NS, ok(side(BOOT_A, 0))));
+    ASSERT_EQ(same.kind, Plan::Step);
+    EXPECT_EQ(same.total, 15.25f);
+    EXPECT_EQ(same.note, Plan::NoNote);
+    ASSERT_TRUE(same.clocks);
+    EXPECT_EQ(same.clocks->paired, encode_state({NOW32, 0.25f}));
+    EXPECT_EQ(same.clocks->running, 0);
+    EXPECT_EQ(same.clocks->stepped, 15);
+    EXPECT_EQ(same.clocks->stepped_total, 115);
+    EXPECT_EQ(same.clocks->boot.id, BOOT_A);
+    EXPECT_TRUE(same.set_rtc);
+
+    // A new boot 10 h ago: 10 h at 10 s a day, 26 h off at 2 s a day, and
+    // the 0.4 s the boot's read of the RTC left behind.
+    Observation rebooted = two_rates(10, 2, BOOT_B, 36000 * NS, ok(side(BOOT_A, 0)));
+    EXPECT_TRUE(needs_measure(rebooted));
+    rebooted.measure_error = 0;
+    rebooted.behind_rtc = 0.4;
+    const Plan boot = decide(rebooted);
+    ASSERT_EQ(boot.kind, Plan::Step);
+    EXPECT_FLOAT_EQ(boot.measurement.accrued, 10.0f * 36000 / 86400 + 2.0f * 93600 / 86400 + 0.4f);
+    EXPECT_EQ(boot.seconds, 6);
+
+    // An RTC that gains 20 s a day leaves the clock ahead after the night:
+    // nothing is stepped back, and the balance waits in the side file.
+    Observation gained = two_rates(10, -20, BOOT_B, 36000 * NS, ok(side(BOOT_A, 0)));
+    gained.measure_error = 0;
+    gained.behind_rtc = 0.4;
+    const Plan ahead = decide(gained);
+    ASSERT_EQ(ahead.kind, Plan::Report);
+    EXPECT_LT(ahead.total, 0.0f);
+    ASSERT_TRUE(ahead.clocks);
+    EXPECT_EQ(ahead.clocks->paired, encode_state({LAST, 0.25f}));
+    EXPECT_EQ(ahead.clocks->running, 36000 * NS);
+    EXPECT_DOUBLE_EQ(ahead.clocks->measured, 0.4);
+    EXPECT_TRUE(ahead.set_rtc);
+
+    // Not due within one boot: the running time gathers for the next run.
+    ClocksRecord earlier = side(BOOT_A, 5000 * NS);
+    earlier.running = 1000 * NS;
+    earlier.stepped = 3;
+    const Plan gathering = decide(two_rates(0.1f, 0.1f, BOOT_A, 5100 * NS, ok(earlier)));
+    ASSERT_EQ(gathering.kind, Plan::Report);
+    EXPECT_FALSE(needs_measure(two_rates(0.1f, 0.1f, BOOT_A, 5100 * NS, ok(earlier))));
+    EXPECT_EQ(gathering.clocks->running, 1100 * NS);
+    EXPECT_EQ(gathering.clocks->stepped, 3);
+}
+
+TEST(DecideTwoRates, AnUntrustedSideFileIsOneRateOnceWithAWarning) {
+    struct Row {
+        const char* name;
+        ClocksLoad clocks;
+        Plan::Note note;
+    };
+    for (const Row& k : {Row{"missing", only(ClocksStatus::Missing), Plan::ClocksMissing},
+                         Row{"damaged", only(ClocksStatus::Damaged), Plan::ClocksDamaged},
+                         Row{"paired_with_another_record", ok(side(BOOT_A, 0, {LAST, 0.5f})), Plan::ClocksMismatched}}) {
+        const Observation o = two_rates(10, 100, BOOT_B, 3600 * NS, k.clocks);
+        EXPECT_FALSE(needs_measure(o)) << k.name;
+        const Plan plan = decide(o);
+        ASSERT_EQ(plan.kind, Plan::Step) << k.name;
+        EXPECT_EQ(plan.total, 15.25f) << k.name << ": all of it at the first rate";
+        EXPECT_EQ(plan.note, k.note) << k.name;
+        ASSERT_TRUE(plan.clocks) << k.name << ": written anew";
+        EXPECT_EQ(plan.clocks->paired, encode_state({NOW32, 0.25f})) << k.name;
+    }
+    // No boot id: one rate, and no side file to keep.
+    Observation no_boot = two_rates(10, 100, BOOT_B, 3600 * NS, ok(side(BOOT_A, 0)));
+    no_boot.boot_error = ENOENT;
+    const Plan one = decide(no_boot);
+    EXPECT_EQ(one.kind, Plan::Step);
+    EXPECT_EQ(one.total, 15.25f);
+    EXPECT_EQ(one.note, Plan::NoBootId);
+    EXPECT_FALSE(one.clocks);
+    EXPECT_FALSE(one.set_rtc);
+    // A side file that is a link is refused, as the state file is.
+    const Plan link = decide(two_rates(10, 2, BOOT_A, 0, only(ClocksStatus::Refused)));
+    ASSERT_EQ(link.kind, Plan::Refuse);
+    EXPECT_EQ(link.refusal.kind, Refusal::ClocksRefused);
+    // A baseline with two rates starts the side file, quietly.
+    Observation first = two_rates(10, 2, BOOT_A, 0, only(ClocksStatus::Missing));
+    first.state = {LoadStatus::Missing, {}, StateFault::None, 0};
+    const Plan baseline = decide(first);
+    ASSERT_EQ(baseline.kind, Plan::Record);
+    EXPECT_EQ(baseline.note, Plan::NoNote);
+    ASSERT_TRUE(baseline.clocks);
+    EXPECT_EQ(baseline.clocks->paired, encode_state({NOW32, 0.0f}));
+    EXPECT_TRUE(baseline.set_rtc);
+}
+
 }  // namespace
 }  // namespace tickwise

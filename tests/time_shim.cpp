@@ -3,7 +3,8 @@
 // for the calls a run reads it with: clock_gettime(CLOCK_REALTIME) and time().
 // Built like the tool, with 64-bit time, so on 32-bit targets these are the
 // C library's 64-bit names (__clock_gettime64, __time64), which libfaketime
-// does not replace. Other clocks, and sleeps, are the system's.
+// does not replace. CLOCK_MONOTONIC and CLOCK_BOOTTIME are frozen when asked;
+// sleeps are the system's.
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +47,23 @@ bool frozen_now(timespec& ts) {
     return faked;
 }
 
+// CLOCK_MONOTONIC and CLOCK_BOOTTIME stand still too where
+// TICKWISE_TEST_MONOTONIC and TICKWISE_TEST_BOOTTIME give them, in seconds.
+bool frozen_clock(const char* variable, timespec& ts) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return false;
+    const long double seconds = std::strtold(text, nullptr);
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>((seconds - static_cast<long double>(ts.tv_sec)) * 1e9L + 0.5L);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int clock_gettime(clockid_t clock, timespec* ts) {
     if (clock == CLOCK_REALTIME && frozen_now(*ts)) return 0;
+    if (clock == CLOCK_MONOTONIC && frozen_clock("TICKWISE_TEST_MONOTONIC", *ts)) return 0;
+    if (clock == CLOCK_BOOTTIME && frozen_clock("TICKWISE_TEST_BOOTTIME", *ts)) return 0;
     using ClockGettime = int (*)(clockid_t, timespec*);
     return reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, CLOCK_GETTIME))(clock, ts);
 }
