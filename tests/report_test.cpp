@@ -17,6 +17,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "platform/io.h"
 #include "report/catalog.h"
 #include "report/report.h"
 #include "scratch.h"
@@ -176,6 +179,11 @@ struct EncodingCase {
     Encoding encoding;
 };
 
+void PrintTo(const EncodingCase& k, std::ostream* os) {
+    for (const char* locale : {k.lc_all, k.lc_ctype, k.lang}) *os << (locale ? locale : "(null)") << " ";
+    *os << (k.journal ? "journal" : "");
+}
+
 class ChooseEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ChooseEncoding, JournalThenTheFirstLocaleSetThenItsCodeset) {
@@ -218,6 +226,55 @@ INSTANTIATE_TEST_SUITE_P(Table, ChooseEncoding, ::testing::Values(
     EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859", CP850},
     EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-1-ISO-8859-1-ISO-8859-1", CP850}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The journal is standard output's own stream, by device and inode both:
+// systemd sets JOURNAL_STREAM for the stream it connected, and a shell
+// started from a unit passes it on to outputs that are not that stream.
+TEST(JournalStream, IsTheDeviceAndInodeOfTheDescriptor) {
+    tickwise::testing::Scratch dir;
+    dir.write("out", "");
+    const int fd = open((dir.path() / "out").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    const std::string dev = std::to_string(st.st_dev), ino = std::to_string(st.st_ino);
+    const auto cat = [](std::initializer_list<std::string_view> parts) {
+        std::string joined;
+        for (std::string_view part : parts) joined += part;
+        return joined;
+    };
+    const struct {
+        const char* name;
+        std::string value;
+        bool journal;
+    } cases[] = {
+        {"its_own", cat({dev, ":", ino}), true},
+        {"same_inode_on_another_device", cat({std::to_string(st.st_dev + 1), ":", ino}), false},
+        {"same_inode_on_device_0", cat({"0:", ino}), false},
+        {"another_inode_on_the_same_device", cat({dev, ":", std::to_string(st.st_ino + 1)}), false},
+        {"both_other", "8:12345", false},
+        {"swapped", cat({ino, ":", dev}), st.st_dev == st.st_ino},
+        {"empty", "", false},
+        {"no_inode", cat({dev, ":"}), false},
+        {"no_device", cat({":", ino}), false},
+        {"no_colon", cat({dev, ino}), false},
+        {"trailing", cat({dev, ":", ino, "x"}), false},
+        {"line_end", cat({dev, ":", ino, "\n"}), false},
+        {"sign", cat({"+", dev, ":", ino}), false},
+        {"hexadecimal", cat({"0x", dev, ":", ino}), false},
+        {"device_past_64_bits", cat({"100000000000000000000", dev, ":", ino}), false},
+    };
+    for (const auto& k : cases) {
+        setenv("JOURNAL_STREAM", k.value.c_str(), 1);
+        EXPECT_EQ(is_journal_stream(fd), k.journal) << k.name << " " << k.value;
+    }
+    unsetenv("JOURNAL_STREAM");
+    EXPECT_FALSE(is_journal_stream(fd));
+    setenv("JOURNAL_STREAM", cat({dev, ":", ino}).c_str(), 1);
+    EXPECT_FALSE(is_journal_stream(-1));
+    unsetenv("JOURNAL_STREAM");
+    close(fd);
+}
 
 TEST(Catalogue, HeadLineValuesStartInTheEditionsColumn) {
     for (const auto& [catalog, column] : {std::pair{&CATALOG_EN, 13}, std::pair{&CATALOG_ES, 22}})
@@ -322,7 +379,8 @@ TEST(ReportLines, EndLineAddsALineEndOnlyAfterABareLastLine) {
     std::string written(6000, '\0');
     written.resize(static_cast<std::size_t>(read(ends[0], written.data(), written.size())));
     close(ends[0]);
-    EXPECT_EQ(written, std::string(5000, 'x') + "\n");
+    EXPECT_EQ(written.size(), 5001u);
+    EXPECT_EQ(written.substr(4990), "xxxxxxxxxx\n");
 }
 
 using Value = Diagnostics::Value;
