@@ -174,9 +174,12 @@ constexpr bool letters_known(std::string_view text) {
     return true;
 }
 
+// The number of %s in a text. (No find(): under the sanitizers GCC cannot
+// evaluate its pointer test while compiling.)
 constexpr std::size_t values_in(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t at = text.find("%s"); at != std::string_view::npos; at = text.find("%s", at + 2)) ++n;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] == 's') ++n, ++i;
     return n;
 }
 
