@@ -2,9 +2,11 @@
 
 // The message catalogue: one text per report key and per diagnostic, chosen
 // per edition at build time. The texts are stored in code page 850 (the
-// English edition's are ASCII) and converted at output.
+// English edition's are ASCII) and converted at output. The Spanish texts are
+// written in UTF-8 and turned into code page 850 by the compiler (_cp850).
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -26,59 +28,73 @@ enum MessageKey {
     MSG_COUNT
 };
 
-// The diagnostics. A text is one line without the program's name or the line
-// end; each %s takes the next value given with the key.
+// The diagnostics, each with the number of values it takes. A text is one
+// line without the program's name or the line end; each %s takes the next
+// value given with the key, and every catalogue's text has as many %s as its
+// key takes values (checked when the catalogue is compiled).
+#define TICKWISE_DIAGNOSTICS(X)                                                    \
+    X(DIAG_DIRECTORY_REMOVED, 0)                                                   \
+    X(DIAG_CANNOT_REMOVE_LEFTOVER, 0)                                              \
+    X(DIAG_CANNOT_READ_CLOCK, 0)                                                   \
+    X(DIAG_CANNOT_READ_STATE, 0)                                                   \
+    X(DIAG_REFUSED_SYMLINK, 0)                                                     \
+    X(DIAG_REFUSED_NOT_REGULAR, 0)                                                 \
+    X(DIAG_REFUSED_HARD_LINKS, 0)                                                  \
+    X(DIAG_DAMAGED_SHORT, 0)                                                       \
+    X(DIAG_DAMAGED_NAN_CARRY, 0)                                                   \
+    X(DIAG_DAMAGED_NEGATIVE_CARRY, 0)                                              \
+    X(DIAG_DAMAGED_INFINITE_CARRY, 0)                                              \
+    X(DIAG_DAMAGED_CARRY_OVER_A_SECOND, 0)                                         \
+    X(DIAG_CANNOT_RECORD_STATE, 0)                                                 \
+    X(DIAG_BASELINE_RECORDED, 1)         /* the state file's full path */          \
+    X(DIAG_UNKNOWN_OPTION, 1)            /* the option, echoed */                  \
+    X(DIAG_RATE_OUT_OF_RANGE, 1)         /* the rate as given, echoed */           \
+    X(DIAG_RATE_NO_DIGITS, 1)            /* the rate as given, echoed */           \
+    X(DIAG_RECORD_AHEAD, 2)              /* the record's date and time, the clock's */ \
+    X(DIAG_RECORD_TOO_OLD, 2)            /* the record's date and time, the clock's */ \
+    X(DIAG_STEP_OVER_A_DAY, 3)           /* seconds, elapsed seconds, rate */      \
+    X(DIAG_NTP_WARNING, 0)                                                         \
+    X(DIAG_CANNOT_SAVE_STATE, 0)                                                   \
+    X(DIAG_CANNOT_SET_CLOCK, 0)                                                    \
+    X(DIAG_CANNOT_RESTORE, 3)            /* what failed, why, why the old record cannot go back */ \
+    X(DIAG_RESTORED_NOT_FLUSHED, 3)      /* what failed, why, why the old record's flush failed */ \
+    X(DIAG_CANNOT_OPEN_RTC, 2)           /* device, why */                         \
+    X(DIAG_CANNOT_READ_ADJTIME, 1)       /* why */                                 \
+    X(DIAG_CANNOT_READ_CLOCK_FOR_RTC, 1) /* why */                                 \
+    X(DIAG_CANNOT_SET_RTC, 2)            /* device, why */                         \
+    X(DIAG_CANNOT_OPEN_DIRECTORY, 0)                                               \
+    X(DIAG_LOCK_HELD, 0)                                                           \
+    X(DIAG_CANNOT_LOCK, 0)                                                         \
+    X(DIAG_CANNOT_WRITE_REPORT, 0)                                                 \
+    X(DIAG_DRY_RUN_STOPPED, 0)                                                     \
+    X(DIAG_DRY_RUN_STEP, 1)              /* seconds */                             \
+    X(DIAG_DRY_RUN_BASELINE, 0)                                                    \
+    X(DIAG_DRY_RUN_NOTHING, 0)                                                     \
+    X(DIAG_DRY_RUN_RTC_LOCAL, 2)         /* device, date and time */               \
+    X(DIAG_DRY_RUN_RTC_UTC, 2)           /* device, date and time */               \
+    X(DIAG_DRY_RUN_STEP_THEN_STOPPED, 1) /* seconds */                             \
+    X(DIAG_REFUSED_CLOCKS, 0)                                                      \
+    X(DIAG_CANNOT_READ_CLOCKS, 0)                                                  \
+    X(DIAG_CANNOT_SAVE_CLOCKS, 0)                                                  \
+    X(DIAG_CLOCKS_ONE_RATE, 1)           /* why, another key's text */             \
+    X(DIAG_CLOCKS_MISSING, 0)                                                      \
+    X(DIAG_CLOCKS_DAMAGED, 0)                                                      \
+    X(DIAG_CLOCKS_MISMATCHED, 0)                                                   \
+    X(DIAG_NO_BOOT_ID, 1)                /* why */                                 \
+    X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
+
 enum DiagnosticKey {
-    DIAG_DIRECTORY_REMOVED,
-    DIAG_CANNOT_REMOVE_LEFTOVER,
-    DIAG_CANNOT_READ_CLOCK,
-    DIAG_CANNOT_READ_STATE,
-    DIAG_REFUSED_SYMLINK,
-    DIAG_REFUSED_NOT_REGULAR,
-    DIAG_REFUSED_HARD_LINKS,
-    DIAG_DAMAGED_SHORT,
-    DIAG_DAMAGED_NAN_CARRY,
-    DIAG_DAMAGED_NEGATIVE_CARRY,
-    DIAG_DAMAGED_INFINITE_CARRY,
-    DIAG_DAMAGED_CARRY_OVER_A_SECOND,
-    DIAG_CANNOT_RECORD_STATE,
-    DIAG_UNKNOWN_OPTION,          // the option
-    DIAG_RATE_OUT_OF_RANGE,       // the rate as given
-    DIAG_RECORD_AHEAD,            // the record's date and time, the clock's
-    DIAG_RECORD_TOO_OLD,          // the record's date and time, the clock's
-    DIAG_STEP_OVER_A_DAY,         // seconds, elapsed seconds, rate
-    DIAG_NTP_WARNING,
-    DIAG_CANNOT_SAVE_STATE,
-    DIAG_CANNOT_SET_CLOCK,
-    DIAG_CANNOT_RESTORE,          // what failed, why, why the old record cannot go back
-    DIAG_CANNOT_OPEN_RTC,         // device, why
-    DIAG_CANNOT_READ_ADJTIME,     // why
-    DIAG_CANNOT_READ_CLOCK_FOR_RTC,  // why
-    DIAG_CANNOT_SET_RTC,          // device, why
-    DIAG_CANNOT_OPEN_DIRECTORY,
-    DIAG_LOCK_HELD,
-    DIAG_CANNOT_LOCK,
-    DIAG_CANNOT_WRITE_REPORT,
-    DIAG_DRY_RUN_STOPPED,
-    DIAG_DRY_RUN_STEP,            // seconds
-    DIAG_DRY_RUN_BASELINE,
-    DIAG_DRY_RUN_NOTHING,
-    DIAG_DRY_RUN_RTC_LOCAL,       // device, date and time
-    DIAG_DRY_RUN_RTC_UTC,         // device, date and time
-    DIAG_RATE_NO_DIGITS,
-    DIAG_BASELINE_RECORDED,
-    DIAG_RESTORED_NOT_FLUSHED,
-    DIAG_DRY_RUN_STEP_THEN_STOPPED,
-    DIAG_REFUSED_CLOCKS,
-    DIAG_CANNOT_READ_CLOCKS,
-    DIAG_CANNOT_SAVE_CLOCKS,
-    DIAG_CLOCKS_ONE_RATE,         // why, a key's text
-    DIAG_CLOCKS_MISSING,
-    DIAG_CLOCKS_DAMAGED,
-    DIAG_CLOCKS_MISMATCHED,
-    DIAG_NO_BOOT_ID,              // why
-    DIAG_UNKNOWN_ERROR,           // errno value, for one the catalogue has no text for
-    DIAG_COUNT
+#define TICKWISE_DIAGNOSTIC_KEY(key, values) key,
+    TICKWISE_DIAGNOSTICS(TICKWISE_DIAGNOSTIC_KEY)
+#undef TICKWISE_DIAGNOSTIC_KEY
+    DIAG_COUNT,
+};
+
+// The number of values each key takes.
+inline constexpr std::array<std::size_t, DIAG_COUNT> DIAGNOSTIC_VALUES = {
+#define TICKWISE_DIAGNOSTIC_VALUES(key, values) values,
+    TICKWISE_DIAGNOSTICS(TICKWISE_DIAGNOSTIC_VALUES)
+#undef TICKWISE_DIAGNOSTIC_VALUES
 };
 
 // The text of an errno value.
@@ -87,12 +103,19 @@ struct ErrorText {
     std::string_view text;
 };
 
+// A diagnostic's text, by its key.
+struct KeyedText {
+    DiagnosticKey key;
+    std::string_view text;
+};
+
 // Report texts are formats with the conversions %f (a float, six decimals),
 // %d (an integer) and %s (a calendar text, which ends its own line); each
 // holds its line ends.
 struct MessageCatalog {
-    std::string_view program;  // the edition's name, which starts its diagnostics
-    std::string_view usage;    // --help
+    std::string_view program;   // the edition's name, which starts its diagnostics
+    std::string_view usage;     // --help
+    std::string_view try_help;  // its own line after a refused command line, without the program's name
     std::array<std::string_view, MSG_COUNT> texts;
     std::array<std::string_view, DIAG_COUNT> diagnostics;
     // The edition's errno texts; none: the C library's own, which are
@@ -103,47 +126,165 @@ struct MessageCatalog {
 extern const MessageCatalog CATALOG_EN;
 extern const MessageCatalog CATALOG_ES;
 
-// The UTF-8 form of a byte above 0x7F of code page 850: the letters and marks
-// of Spanish; empty for any other.
-constexpr std::string_view cp850_to_utf8(unsigned char c) {
-    switch (c) {
-    case 0xA0: return "\xC3\xA1";  // a acute
-    case 0x82: return "\xC3\xA9";  // e acute
-    case 0xA1: return "\xC3\xAD";  // i acute
-    case 0xA2: return "\xC3\xB3";  // o acute
-    case 0xA3: return "\xC3\xBA";  // u acute
-    case 0xB5: return "\xC3\x81";  // A acute
-    case 0x90: return "\xC3\x89";  // E acute
-    case 0xD6: return "\xC3\x8D";  // I acute
-    case 0xE0: return "\xC3\x93";  // O acute
-    case 0xE9: return "\xC3\x9A";  // U acute
-    case 0xA4: return "\xC3\xB1";  // n tilde
-    case 0xA5: return "\xC3\x91";  // N tilde
-    case 0x81: return "\xC3\xBC";  // u diaeresis
-    case 0x9A: return "\xC3\x9C";  // U diaeresis
-    case 0xA8: return "\xC2\xBF";  // inverted question mark
-    case 0xAD: return "\xC2\xA1";  // inverted exclamation mark
-    case 0xA6: return "\xC2\xAA";  // feminine ordinal
-    case 0xA7: return "\xC2\xBA";  // masculine ordinal
-    case 0xAE: return "\xC2\xAB";  // left guillemet
-    case 0xAF: return "\xC2\xBB";  // right guillemet
-    default: return {};
+// Never defined: called only while a catalogue is compiled, so that a key
+// given twice (or left out) stops the build, naming the fault.
+void diagnostic_text_given_twice_or_left_out();
+
+// The diagnostics' texts placed by their keys, one for each key.
+template <std::size_t N>
+consteval std::array<std::string_view, DIAG_COUNT> by_key(const KeyedText (&texts)[N]) {
+    static_assert(N == DIAG_COUNT, "one text for each diagnostic");
+    std::array<std::string_view, DIAG_COUNT> placed;
+    std::array<bool, DIAG_COUNT> given{};
+    for (const KeyedText& t : texts) {
+        if (given[t.key]) diagnostic_text_given_twice_or_left_out();
+        given[t.key] = true;
+        placed[t.key] = t.text;
     }
+    return placed;
 }
 
-// Whether every byte above 0x7F of every text of a catalogue has a UTF-8 form.
-constexpr bool converts_to_utf8(const MessageCatalog& catalog) {
-    auto converts = [](std::string_view text) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) > 0x7F && cp850_to_utf8(static_cast<unsigned char>(c)).empty())
-                return false;
-        return true;
-    };
-    bool all = converts(catalog.program) && converts(catalog.usage);
-    for (std::string_view text : catalog.texts) all = all && converts(text);
-    for (std::string_view text : catalog.diagnostics) all = all && converts(text);
-    for (const ErrorText& e : catalog.errors) all = all && converts(e.text);
-    return all;
+// The letters and marks of Spanish beyond ASCII: the byte of each in code
+// page 850 and its code point, which is also its byte in Latin-1 (ISO-8859-1
+// and ISO-8859-15 agree on every one).
+struct Letter {
+    unsigned char cp850;
+    char32_t code_point;
+};
+
+inline constexpr Letter LETTERS[] = {
+    {0xA0, U'á'}, {0x82, U'é'}, {0xA1, U'í'}, {0xA2, U'ó'}, {0xA3, U'ú'},
+    {0xB5, U'Á'}, {0x90, U'É'}, {0xD6, U'Í'}, {0xE0, U'Ó'}, {0xE9, U'Ú'},
+    {0xA4, U'ñ'}, {0xA5, U'Ñ'}, {0x81, U'ü'}, {0x9A, U'Ü'},
+    {0xA8, U'¿'}, {0xAD, U'¡'}, {0xA6, U'ª'}, {0xA7, U'º'}, {0xAE, U'«'}, {0xAF, U'»'},
+};
+
+// Two bytes in UTF-8 and one in Latin-1, each.
+static_assert([] {
+    for (const Letter& l : LETTERS)
+        if (l.cp850 < 0x80 || l.code_point < 0xA0 || l.code_point > 0xFF) return false;
+    return true;
+}());
+
+// The code point of a byte of code page 850 above 0x7F; 0 for a byte that is
+// none of the letters.
+constexpr char32_t cp850_letter(unsigned char c) {
+    for (const Letter& l : LETTERS)
+        if (l.cp850 == c) return l.code_point;
+    return 0;
+}
+
+// Whether every byte above 0x7F of a text is one of the letters.
+constexpr bool letters_known(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) > 0x7F && cp850_letter(static_cast<unsigned char>(c)) == 0) return false;
+    return true;
+}
+
+// The number of %s in a text. (No find(): under the sanitizers GCC cannot
+// evaluate its pointer test while compiling.)
+constexpr std::size_t values_in(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] == 's') ++n, ++i;
+    return n;
+}
+
+// What a catalogue gets wrong: the first diagnostic whose text has another
+// number of %s than its key takes values, DIAG_COUNT + 1 for a byte that is
+// none of the letters, or DIAG_COUNT when all is right.
+constexpr DiagnosticKey catalogue_fault(const MessageCatalog& catalog) {
+    for (std::size_t key = 0; key < DIAG_COUNT; ++key)
+        if (values_in(catalog.diagnostics[key]) != DIAGNOSTIC_VALUES[key]) return static_cast<DiagnosticKey>(key);
+    bool known = letters_known(catalog.program) && letters_known(catalog.usage) && letters_known(catalog.try_help);
+    for (std::string_view text : catalog.texts) known = known && letters_known(text);
+    for (std::string_view text : catalog.diagnostics) known = known && letters_known(text);
+    for (const ErrorText& e : catalog.errors) known = known && letters_known(e.text);
+    return known ? DIAG_COUNT : static_cast<DiagnosticKey>(DIAG_COUNT + 1);
+}
+
+// Stops the build of a catalogue with a fault, naming it in the template's
+// argument: the key of a text with too many or too few %s
+// ("CatalogueCheck<tickwise::DIAG_CANNOT_OPEN_RTC>"), or DIAG_COUNT + 1 for a
+// byte that is none of the letters.
+template <DiagnosticKey fault>
+struct CatalogueCheck {
+    static_assert(fault == DIAG_COUNT, "a diagnostic's %s do not match its key's values, or a byte is no letter");
+    static constexpr bool passed = true;
+};
+
+// UTF-8 text to code page 850 while it is compiled: "Última"_cp850 is
+// "\xE9ltima". Every character beyond ASCII must be one of the letters.
+
+// One character of UTF-8: its code point and length in bytes; length 0 for
+// bytes that are no UTF-8.
+struct Utf8Character {
+    char32_t code_point;
+    std::size_t length;
+};
+
+constexpr Utf8Character decode_utf8(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || length > s.size()) return {0, 0};
+    char32_t code_point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+        code_point = code_point << 6 | (byte(i) & 0x3F);
+    }
+    return {code_point, length};
+}
+
+// Writes the code page 850 form of UTF-8 text to out (when given). Returns
+// its length, or -1 when the text holds a character none of the letters or
+// bytes that are no UTF-8.
+constexpr std::ptrdiff_t utf8_to_cp850(std::string_view utf8, char* out = nullptr) {
+    std::ptrdiff_t n = 0;
+    while (!utf8.empty()) {
+        const Utf8Character c = decode_utf8(utf8);
+        if (c.length == 0) return -1;
+        unsigned char byte = 0;
+        if (c.code_point < 0x80) {
+            byte = static_cast<unsigned char>(c.code_point);
+        } else {
+            for (const Letter& l : LETTERS)
+                if (l.code_point == c.code_point) byte = l.cp850;
+            if (byte == 0) return -1;
+        }
+        if (out != nullptr) out[n] = static_cast<char>(byte);
+        ++n;
+        utf8.remove_prefix(c.length);
+    }
+    return n;
+}
+
+// A string literal as a template argument.
+template <std::size_t N>
+struct Utf8Literal {
+    char bytes[N];
+    consteval Utf8Literal(const char (&text)[N]) {
+        for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
+    }
+    constexpr std::string_view view() const { return {bytes, N - 1}; }
+};
+
+// The code page 850 bytes of a literal, in static storage.
+template <Utf8Literal text>
+struct Cp850Text {
+    static constexpr std::ptrdiff_t size = utf8_to_cp850(text.view());
+    static_assert(size >= 0, "a character beyond ASCII that is none of the letters code page 850 is written in");
+    static constexpr std::array<char, size < 0 ? 0 : static_cast<std::size_t>(size)> bytes = [] {
+        std::array<char, size < 0 ? 0 : static_cast<std::size_t>(size)> converted{};
+        utf8_to_cp850(text.view(), converted.data());
+        return converted;
+    }();
+};
+
+template <Utf8Literal text>
+consteval std::string_view operator""_cp850() {
+    return {Cp850Text<text>::bytes.data(), Cp850Text<text>::bytes.size()};
 }
 
 }  // namespace tickwise

@@ -5,17 +5,20 @@
 namespace tickwise {
 
 extern constexpr MessageCatalog CATALOG_EN = {
-    "tickwise_en",
-    "Usage: tickwise_en [--dry-run] [RATE]\n"
-    "       tickwise_en --help | --version\n"
-    "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
-    "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
-    "is kept in duvavud.dat in the current directory; without RATE, or without\n"
-    "that file, the present time is recorded as a new baseline.\n"
-    "  --dry-run  report as with RATE, but change nothing\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n",
-    {
+    .program = "tickwise_en",
+    .usage =
+        "Usage: tickwise_en [--dry-run] [--quiet] [RATE]\n"
+        "       tickwise_en --help | --version\n"
+        "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
+        "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
+        "is kept in duvavud.dat in the current directory; without RATE, or without\n"
+        "that file, the present time is recorded as a new baseline.\n"
+        "  --dry-run      report as with RATE, but change nothing\n"
+        "  --quiet        say nothing when a new baseline is recorded\n"
+        "  -h, --help     show this help\n"
+        "  -V, --version  show the version\n",
+    .try_help = "Try 'tickwise_en --help' for more information.",
+    .texts = {
         "    *--- Tickwise clock drift corrector ---* \n\n\n",
         " Steps a slow clock forward by the seconds it has lost\n",
         "Last Update %s\n",
@@ -29,63 +32,71 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "Before %d:%d:%d:%d ",
         "Now %d:%d:%d:%d ",
     },
-    {
-        "cannot use the current directory, which was removed",
-        "cannot remove duvavud.dat.new, left by an earlier run",
-        "cannot read the clock",
-        "cannot read duvavud.dat",
-        "will not read duvavud.dat: it is a symbolic link, which is never followed",
-        "will not read duvavud.dat: it is not a regular file",
-        "will not read duvavud.dat: it has other hard links, and a save would split them",
-        "recording a new baseline over a damaged duvavud.dat: shorter than 8 bytes",
-        "recording a new baseline over a damaged duvavud.dat: the carried delay is not a number",
-        "recording a new baseline over a damaged duvavud.dat: the carried delay is negative",
-        "recording a new baseline over a damaged duvavud.dat: the carried delay is infinite",
-        "recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more",
-        "cannot record duvavud.dat",
-        "unrecognised option '%s'",
-        "rate out of range: %s (a clock cannot lose or gain a day a day or more)",
-        "will not correct from duvavud.dat of %s, more than a day ahead of the clock's %s: "
-        "check the clock; a run without a rate records a new baseline",
-        "will not correct from duvavud.dat of %s, more than ten years before the clock's %s: "
-        "check the clock; a run without a rate records a new baseline",
-        "will not step the clock by %s s, more than a day, owed over %s s at %s s a day: "
-        "check the clock; a run without a rate records a new baseline",
-        "warning: an NTP service also keeps this clock: two correctors will fight",
-        "cannot save duvavud.dat",
-        "cannot set the clock",
-        "%s: %s (and cannot put the old record back: %s; duvavud.dat holds the new one, so this correction is lost)",
-        "cannot open the hardware clock %s: %s (the correction will not survive a power-off)",
-        "cannot read /etc/adjtime: %s (the correction will not survive a power-off)",
-        "cannot read the clock for the hardware clock: %s (the correction will not survive a power-off)",
-        "cannot set the hardware clock %s: %s (the correction will not survive a power-off)",
-        "cannot open the current directory",
-        "cannot lock the current directory: another process has held its lock for 10 s",
-        "cannot lock the current directory",
-        "cannot write the report",
-        "dry run: a real run would stop there; nothing was changed",
-        "dry run: would save duvavud.dat and step the clock by %s s",
-        "dry run: would record a new baseline in duvavud.dat",
-        "dry run: nothing is due: would change nothing",
-        "dry run: would set the hardware clock %s to %s local time",
-        "dry run: would set the hardware clock %s to %s UTC",
-        "warning: the rate '%s' has no digits and counts as 0: nothing will be corrected",
-        "recorded a new baseline in %s",
-        "%s: %s (the old record is back in duvavud.dat, but may not be on disk yet: %s)",
-        "dry run: a real run would save duvavud.dat and step the clock by %s s, then stop there; nothing was changed",
-        "will not use duvavud.clocks: it is a link or not a plain file of its own",
-        "cannot read duvavud.clocks",
-        "cannot save duvavud.clocks",
-        "warning: %s: this run counts all the time since the last correction at the first rate, and writes the file anew",
-        "duvavud.clocks is missing",
-        "duvavud.clocks is damaged",
-        "duvavud.clocks belongs to another duvavud.dat",
-        "warning: cannot read this boot's id: %s: this run counts all the time at the first rate",
-        "Unknown error %s",
-    },
-    {},
+    .diagnostics = by_key({
+        {DIAG_DIRECTORY_REMOVED, "cannot use the current directory, which was removed"},
+        {DIAG_CANNOT_REMOVE_LEFTOVER, "cannot remove duvavud.dat.new, left by an earlier run"},
+        {DIAG_CANNOT_READ_CLOCK, "cannot read the clock"},
+        {DIAG_CANNOT_READ_STATE, "cannot read duvavud.dat"},
+        {DIAG_REFUSED_SYMLINK, "will not read duvavud.dat: it is a symbolic link, which is never followed"},
+        {DIAG_REFUSED_NOT_REGULAR, "will not read duvavud.dat: it is not a regular file"},
+        {DIAG_REFUSED_HARD_LINKS, "will not read duvavud.dat: it has other hard links, and a save would split them"},
+        {DIAG_DAMAGED_SHORT, "recording a new baseline over a damaged duvavud.dat: shorter than 8 bytes"},
+        {DIAG_DAMAGED_NAN_CARRY, "recording a new baseline over a damaged duvavud.dat: the carried delay is not a number"},
+        {DIAG_DAMAGED_NEGATIVE_CARRY, "recording a new baseline over a damaged duvavud.dat: the carried delay is negative"},
+        {DIAG_DAMAGED_INFINITE_CARRY, "recording a new baseline over a damaged duvavud.dat: the carried delay is infinite"},
+        {DIAG_DAMAGED_CARRY_OVER_A_SECOND,
+         "recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more"},
+        {DIAG_CANNOT_RECORD_STATE, "cannot record duvavud.dat"},
+        {DIAG_BASELINE_RECORDED, "recorded a new baseline in %s"},
+        {DIAG_UNKNOWN_OPTION, "unrecognised option '%s'"},
+        {DIAG_RATE_OUT_OF_RANGE, "rate out of range: %s (a clock cannot lose or gain a day a day or more)"},
+        {DIAG_RATE_NO_DIGITS, "warning: the rate '%s' has no digits and counts as 0: nothing will be corrected"},
+        {DIAG_RECORD_AHEAD,
+         "will not correct from duvavud.dat of %s, more than a day ahead of the clock's %s: "
+         "check the clock; a run without a rate records a new baseline"},
+        {DIAG_RECORD_TOO_OLD,
+         "will not correct from duvavud.dat of %s, more than ten years (3652.425 days) before the clock's %s: "
+         "check the clock; a run without a rate records a new baseline"},
+        {DIAG_STEP_OVER_A_DAY,
+         "will not step the clock by %s s, more than a day, owed over %s s at %s s a day: "
+         "check the clock; a run without a rate records a new baseline"},
+        {DIAG_NTP_WARNING, "warning: an NTP service also keeps this clock: two correctors will fight"},
+        {DIAG_CANNOT_SAVE_STATE, "cannot save duvavud.dat"},
+        {DIAG_CANNOT_SET_CLOCK, "cannot set the clock"},
+        {DIAG_CANNOT_RESTORE,
+         "%s: %s (and cannot put the old record back: %s; duvavud.dat holds the new one, so this correction is lost)"},
+        {DIAG_RESTORED_NOT_FLUSHED, "%s: %s (the old record is back in duvavud.dat, but may not be on disk yet: %s)"},
+        {DIAG_CANNOT_OPEN_RTC, "cannot open the hardware clock %s: %s (the correction will not survive a power-off)"},
+        {DIAG_CANNOT_READ_ADJTIME, "cannot read /etc/adjtime: %s (the correction will not survive a power-off)"},
+        {DIAG_CANNOT_READ_CLOCK_FOR_RTC,
+         "cannot read the clock for the hardware clock: %s (the correction will not survive a power-off)"},
+        {DIAG_CANNOT_SET_RTC, "cannot set the hardware clock %s: %s (the correction will not survive a power-off)"},
+        {DIAG_CANNOT_OPEN_DIRECTORY, "cannot open the current directory"},
+        {DIAG_LOCK_HELD, "cannot lock the current directory: another process has held its lock for 10 s"},
+        {DIAG_CANNOT_LOCK, "cannot lock the current directory"},
+        {DIAG_CANNOT_WRITE_REPORT, "cannot write the report"},
+        {DIAG_DRY_RUN_STOPPED, "dry run: a real run would stop there; nothing was changed"},
+        {DIAG_DRY_RUN_STEP, "dry run: would save duvavud.dat and step the clock by %s s"},
+        {DIAG_DRY_RUN_BASELINE, "dry run: would record a new baseline in duvavud.dat"},
+        {DIAG_DRY_RUN_NOTHING, "dry run: nothing is due: would change nothing"},
+        {DIAG_DRY_RUN_RTC_LOCAL, "dry run: would set the hardware clock %s to %s local time"},
+        {DIAG_DRY_RUN_RTC_UTC, "dry run: would set the hardware clock %s to %s UTC"},
+        {DIAG_DRY_RUN_STEP_THEN_STOPPED,
+         "dry run: a real run would save duvavud.dat and step the clock by %s s, then stop there; nothing was changed"},
+        {DIAG_REFUSED_CLOCKS, "will not use duvavud.clocks: it is a link or not a plain file of its own"},
+        {DIAG_CANNOT_READ_CLOCKS, "cannot read duvavud.clocks"},
+        {DIAG_CANNOT_SAVE_CLOCKS, "cannot save duvavud.clocks"},
+        {DIAG_CLOCKS_ONE_RATE,
+         "warning: %s: this run counts all the time since the last correction at the first rate, and writes the file anew"},
+        {DIAG_CLOCKS_MISSING, "duvavud.clocks is missing"},
+        {DIAG_CLOCKS_DAMAGED, "duvavud.clocks is damaged"},
+        {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks belongs to another duvavud.dat"},
+        {DIAG_NO_BOOT_ID, "warning: cannot read this boot's id: %s: this run counts all the time at the first rate"},
+        {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
+    }),
+    .errors = {},
 };
 
-static_assert(converts_to_utf8(CATALOG_EN));
+static_assert(CatalogueCheck<catalogue_fault(CATALOG_EN)>::passed);
 
 }  // namespace tickwise

@@ -1,4 +1,5 @@
-// The Spanish edition's texts and errno texts, in code page 850.
+// The Spanish edition's texts and errno texts, written in UTF-8 and stored in
+// code page 850 (_cp850).
 
 #include "report/catalog.h"
 
@@ -8,131 +9,162 @@ namespace tickwise {
 
 namespace {
 
-// Code page 850, as the catalogue's texts; EAGAIN is EWOULDBLOCK on Linux.
+// EAGAIN is EWOULDBLOCK on Linux.
 constexpr ErrorText ERRORS_ES[] = {
-    {EPERM, "Operaci\xA2n no permitida"},
-    {ENOENT, "No existe el archivo o el directorio"},
-    {EINTR, "Llamada al sistema interrumpida"},
-    {EIO, "Error de entrada/salida"},
-    {ENXIO, "No existe el dispositivo o la direcci\xA2n"},
-    {EBADF, "Descriptor de archivo no v\xA0lido"},
-    {EAGAIN, "Recurso no disponible temporalmente"},
-    {ENOMEM, "No queda memoria"},
-    {EACCES, "Permiso denegado"},
-    {EBUSY, "Dispositivo o recurso ocupado"},
-    {EEXIST, "El archivo ya existe"},
-    {EXDEV, "Enlace entre dispositivos no v\xA0lido"},
-    {ENODEV, "No existe el dispositivo"},
-    {ENOTDIR, "No es un directorio"},
-    {EISDIR, "Es un directorio"},
-    {EINVAL, "Argumento no v\xA0lido"},
-    {ENFILE, "Demasiados archivos abiertos en el sistema"},
-    {EMFILE, "Demasiados archivos abiertos"},
-    {ENOTTY, "Operaci\xA2n no apropiada para el dispositivo"},
-    {ETXTBSY, "Archivo ejecutable en uso"},
-    {EFBIG, "Archivo demasiado grande"},
-    {ENOSPC, "No queda espacio en el dispositivo"},
-    {EROFS, "Sistema de archivos de solo lectura"},
-    {EMLINK, "Demasiados enlaces"},
-    {EPIPE, "Tuber\xA1" "a rota"},
-    {ERANGE, "Resultado num\x82rico fuera de rango"},
-    {ENAMETOOLONG, "Nombre de archivo demasiado largo"},
-    {ENOLCK, "No quedan bloqueos disponibles"},
-    {ENOSYS, "Funci\xA2n no implementada"},
-    {ENOTEMPTY, "El directorio no est\xA0 vac\xA1o"},
-    {ELOOP, "Demasiados niveles de enlaces simb\xA2licos"},
-    {EOVERFLOW, "Valor demasiado grande para el tipo de datos"},
-    {EOPNOTSUPP, "Operaci\xA2n no admitida"},
-    {ETIMEDOUT, "Se agot\xA2 el tiempo de espera"},
-    {EDQUOT, "Cuota de disco superada"},
+    {EPERM, "Operación no permitida"_cp850},
+    {ENOENT, "No existe el archivo o el directorio"_cp850},
+    {EINTR, "Llamada al sistema interrumpida"_cp850},
+    {EIO, "Error de entrada/salida"_cp850},
+    {ENXIO, "No existe el dispositivo o la dirección"_cp850},
+    {EBADF, "Descriptor de archivo no válido"_cp850},
+    {EAGAIN, "Recurso no disponible temporalmente"_cp850},
+    {ENOMEM, "No hay memoria suficiente"_cp850},
+    {EACCES, "Permiso denegado"_cp850},
+    {EBUSY, "Dispositivo o recurso ocupado"_cp850},
+    {EEXIST, "El archivo ya existe"_cp850},
+    {EXDEV, "Enlace entre dispositivos no válido"_cp850},
+    {ENODEV, "No existe el dispositivo"_cp850},
+    {ENOTDIR, "No es un directorio"_cp850},
+    {EISDIR, "Es un directorio"_cp850},
+    {EINVAL, "Argumento no válido"_cp850},
+    {ENFILE, "Demasiados archivos abiertos en el sistema"_cp850},
+    {EMFILE, "Demasiados archivos abiertos"_cp850},
+    {ENOTTY, "Operación no apropiada para el dispositivo"_cp850},
+    {ETXTBSY, "Archivo ejecutable en uso"_cp850},
+    {EFBIG, "Archivo demasiado grande"_cp850},
+    {ENOSPC, "No queda espacio en el dispositivo"_cp850},
+    {EROFS, "Sistema de archivos de solo lectura"_cp850},
+    {EMLINK, "Demasiados enlaces"_cp850},
+    {EPIPE, "Tubería rota"_cp850},
+    {ERANGE, "Resultado numérico fuera de rango"_cp850},
+    {ENAMETOOLONG, "Nombre de archivo demasiado largo"_cp850},
+    {ENOLCK, "No quedan bloqueos disponibles"_cp850},
+    {ENOSYS, "Función no implementada"_cp850},
+    {ENOTEMPTY, "El directorio no está vacío"_cp850},
+    {ELOOP, "Demasiados niveles de enlaces simbólicos"_cp850},
+    {EOVERFLOW, "Valor demasiado grande para el tipo de datos"_cp850},
+    {EOPNOTSUPP, "Operación no admitida"_cp850},
+    {ETIMEDOUT, "Se agotó el tiempo de espera"_cp850},
+    {EDQUOT, "Cuota de disco superada"_cp850},
 };
 
 }  // namespace
 
-// Code page 850: \xE9 is U with acute accent, \xA2 o, \xA1 i, \xA3 u,
-// \xA0 a, \x82 e, and \xA4 n with tilde.
+// The terms: the carry is the "fracción pendiente", the delay the "retraso",
+// the hardware clock the "reloj de tiempo real (RTC)", setting a clock
+// "poner en hora", removing a file "eliminar"; the user is "usted".
 extern constexpr MessageCatalog CATALOG_ES = {
-    "tickwise_es",
-    "Uso: tickwise_es [--dry-run] [RITMO]\n"
-    "     tickwise_es --help | --version\n"
-    "Adelanta un reloj lento los segundos que ha perdido. RITMO es el n\xA3mero\n"
-    "de segundos que el reloj atrasa cada d\xA1" "a, con decimales si hace falta\n"
-    "(10,4 o 10.4). El estado se guarda en duvavud.dat en el directorio actual;\n"
-    "sin RITMO, o sin ese archivo, se registra la hora actual como nueva referencia.\n"
-    "  --dry-run  informa como con RITMO, sin cambiar nada\n"
-    "  --help     muestra esta ayuda\n"
-    "  --version  muestra la versi\xA2n\n",
-    {
-        "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n",
-        " Adelanta el reloj los segundos que ha perdido\n\n",
-        "\xE9ltima Actualizaci\xA2n %s\n",
-        "Ahora -------------- %s\n",
-        "Diferencia --------- %f\n",
-        "Retraso ------------ %f\n\n",
-        "Retraso %f ",
-        "Retrasado %f ",
-        "Acumulado %f ",
-        "\n",
-        "Antes %d:%d:%d:%d ",
-        "Ahora %d:%d:%d:%d ",
+    .program = "tickwise_es",
+    .usage =
+        "Uso: tickwise_es [--dry-run] [--quiet] [RITMO]\n"
+        "     tickwise_es --help | --version\n"
+        "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
+        "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
+        "10.4). El estado se guarda en duvavud.dat, en el directorio actual; sin\n"
+        "RITMO, o si no existe ese archivo, se registra la hora actual como nueva\n"
+        "referencia.\n"
+        "  --dry-run      informa como con RITMO, pero no cambia nada\n"
+        "  --quiet        no dice nada al registrar una nueva referencia\n"
+        "  -h, --help     muestra esta ayuda\n"
+        "  -V, --version  muestra la versión\n"_cp850,
+    .try_help = "Pruebe 'tickwise_es --help' para más información."_cp850,
+    .texts = {
+        "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"_cp850,
+        " Adelanta el reloj los segundos que ha perdido\n\n"_cp850,
+        "Última Actualización %s\n"_cp850,
+        "Ahora -------------- %s\n"_cp850,
+        "Diferencia --------- %f\n"_cp850,
+        "Retraso ------------ %f\n\n"_cp850,
+        "Retraso %f "_cp850,
+        "Retrasado %f "_cp850,
+        "Acumulado %f "_cp850,
+        "\n"_cp850,
+        "Antes %d:%d:%d:%d "_cp850,
+        "Ahora %d:%d:%d:%d "_cp850,
     },
-    {
-        "no se puede usar el directorio actual, que ha sido borrado",
-        "no se puede borrar duvavud.dat.new, que dej\xA2 una ejecuci\xA2n anterior",
-        "no se puede leer el reloj",
-        "no se puede leer duvavud.dat",
-        "no se lee duvavud.dat: es un enlace simb\xA2lico, y nunca se sigue",
-        "no se lee duvavud.dat: no es un archivo normal",
-        "no se lee duvavud.dat: tiene otros enlaces duros, que al guardarlo quedar\xA1" "an separados",
-        "se registra una nueva referencia sobre un duvavud.dat da\xA4" "ado: tiene menos de 8 bytes",
-        "se registra una nueva referencia sobre un duvavud.dat da\xA4" "ado: el retraso pendiente no es un n\xA3mero",
-        "se registra una nueva referencia sobre un duvavud.dat da\xA4" "ado: el retraso pendiente es negativo",
-        "se registra una nueva referencia sobre un duvavud.dat da\xA4" "ado: el retraso pendiente es infinito",
-        "se registra una nueva referencia sobre un duvavud.dat da\xA4" "ado: el retraso pendiente es demasiado grande para aplicarse nunca",
-        "no se puede grabar duvavud.dat",
-        "opci\xA2n desconocida '%s'",
-        "ritmo fuera de rango: %s (un reloj no puede atrasar ni adelantar un d\xA1" "a cada d\xA1" "a, ni m\xA0s)",
-        "no se corrige desde el duvavud.dat del %s, m\xA0s de un d\xA1" "a por delante del reloj, que marca %s: "
-        "compruebe el reloj; una ejecuci\xA2n sin ritmo registra una nueva referencia",
-        "no se corrige desde el duvavud.dat del %s, m\xA0s de diez a\xA4os antes del reloj, que marca %s: "
-        "compruebe el reloj; una ejecuci\xA2n sin ritmo registra una nueva referencia",
-        "no se adelanta el reloj %s s, m\xA0s de un d\xA1" "a, debidos en %s s a %s s por d\xA1" "a: "
-        "compruebe el reloj y el ritmo; una ejecuci\xA2n sin ritmo registra una nueva referencia",
-        "aviso: un servicio NTP tambi\x82n mantiene este reloj: dos correctores se estorbar\xA0n",
-        "no se puede guardar duvavud.dat",
-        "no se puede poner en hora el reloj",
-        "%s: %s (y no se puede restaurar el registro anterior: %s; duvavud.dat guarda el nuevo, as\xA1 que esta correcci\xA2n se pierde)",
-        "no se puede abrir el reloj de tiempo real %s: %s (la correcci\xA2n se perder\xA0 al apagar el equipo)",
-        "no se puede leer /etc/adjtime: %s (la correcci\xA2n se perder\xA0 al apagar el equipo)",
-        "no se puede leer el reloj para poner en hora el reloj de tiempo real: %s (la correcci\xA2n se perder\xA0 al apagar el equipo)",
-        "no se puede poner en hora el reloj de tiempo real %s: %s (la correcci\xA2n se perder\xA0 al apagar el equipo)",
-        "no se puede abrir el directorio actual",
-        "no se puede bloquear el directorio actual: otro proceso lo tiene bloqueado desde hace 10 s",
-        "no se puede bloquear el directorio actual",
-        "no se puede escribir el informe",
-        "simulaci\xA2n: una ejecuci\xA2n real se detendr\xA1" "a aqu\xA1; no se ha cambiado nada",
-        "simulaci\xA2n: se guardar\xA1" "a duvavud.dat y se adelantar\xA1" "a el reloj %s s",
-        "simulaci\xA2n: se registrar\xA1" "a una nueva referencia en duvavud.dat",
-        "simulaci\xA2n: no hay nada pendiente: no se cambiar\xA1" "a nada",
-        "simulaci\xA2n: se pondr\xA1" "a el reloj de tiempo real %s en %s, hora local",
-        "simulaci\xA2n: se pondr\xA1" "a el reloj de tiempo real %s en %s UTC",
-        "aviso: ritmo %s",
-        "nueva referencia en %s",
-        "%s: %s (%s)",
-        "simulaci\xA2n: %s s",
-        "no se usa duvavud.clocks: es un enlace o no es un archivo normal propio",
-        "no se puede leer duvavud.clocks",
-        "no se puede guardar duvavud.clocks",
-        "aviso: %s: esta ejecuci\xA2n cuenta todo el tiempo desde la \xA3ltima correcci\xA2n al primer ritmo y vuelve a escribir el archivo",
-        "falta duvavud.clocks",
-        "duvavud.clocks est\xA0 da\xA4" "ado",
-        "duvavud.clocks corresponde a otro duvavud.dat",
-        "aviso: no se puede leer el identificador de este arranque: %s: esta ejecuci\xA2n cuenta todo el tiempo al primer ritmo",
-        "Error desconocido %s",
-    },
-    ERRORS_ES,
+    .diagnostics = by_key({
+        {DIAG_DIRECTORY_REMOVED, "no se puede usar el directorio actual, que se ha eliminado"_cp850},
+        {DIAG_CANNOT_REMOVE_LEFTOVER, "no se puede eliminar duvavud.dat.new, que dejó una ejecución anterior"_cp850},
+        {DIAG_CANNOT_READ_CLOCK, "no se puede leer el reloj"_cp850},
+        {DIAG_CANNOT_READ_STATE, "no se puede leer duvavud.dat"_cp850},
+        {DIAG_REFUSED_SYMLINK, "no se usa duvavud.dat: es un enlace simbólico (nunca se siguen)"_cp850},
+        {DIAG_REFUSED_NOT_REGULAR, "no se usa duvavud.dat: no es un archivo normal"_cp850},
+        {DIAG_REFUSED_HARD_LINKS,
+         "no se usa duvavud.dat: tiene otros enlaces duros, que al guardarlo dejarían de ser el mismo archivo"_cp850},
+        {DIAG_DAMAGED_SHORT, "duvavud.dat está dañado y se sustituye por una nueva referencia: tiene menos de 8 bytes"_cp850},
+        {DIAG_DAMAGED_NAN_CARRY,
+         "duvavud.dat está dañado y se sustituye por una nueva referencia: la fracción pendiente no es un número"_cp850},
+        {DIAG_DAMAGED_NEGATIVE_CARRY,
+         "duvavud.dat está dañado y se sustituye por una nueva referencia: la fracción pendiente es negativa"_cp850},
+        {DIAG_DAMAGED_INFINITE_CARRY,
+         "duvavud.dat está dañado y se sustituye por una nueva referencia: la fracción pendiente es infinita"_cp850},
+        {DIAG_DAMAGED_CARRY_OVER_A_SECOND,
+         "duvavud.dat está dañado y se sustituye por una nueva referencia: "
+         "la fracción pendiente es de un segundo o más"_cp850},
+        {DIAG_CANNOT_RECORD_STATE, "no se puede registrar la nueva referencia en duvavud.dat"_cp850},
+        {DIAG_BASELINE_RECORDED, "se ha registrado una nueva referencia en %s"_cp850},
+        {DIAG_UNKNOWN_OPTION, "opción no reconocida '%s'"_cp850},
+        {DIAG_RATE_OUT_OF_RANGE,
+         "ritmo fuera de rango: %s (un reloj no puede atrasar ni adelantar un día o más al día)"_cp850},
+        {DIAG_RATE_NO_DIGITS,
+         "aviso: el ritmo '%s' no tiene ninguna cifra y se toma como 0: no se corregirá nada"_cp850},
+        {DIAG_RECORD_AHEAD,
+         "no se corrige: duvavud.dat es del %s, más de un día por delante del reloj, que marca %s. "
+         "Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+        {DIAG_RECORD_TOO_OLD,
+         "no se corrige: duvavud.dat es del %s, más de diez años (3652,425 días) por detrás del reloj, "
+         "que marca %s. Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+        {DIAG_STEP_OVER_A_DAY,
+         "no se adelanta el reloj %s s, más de un día: es el retraso acumulado en %s s a %s s al día. "
+         "Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+        {DIAG_NTP_WARNING,
+         "aviso: un servicio NTP también mantiene en hora este reloj: los dos correctores entrarán en conflicto"_cp850},
+        {DIAG_CANNOT_SAVE_STATE, "no se puede guardar duvavud.dat"_cp850},
+        {DIAG_CANNOT_SET_CLOCK, "no se puede poner en hora el reloj"_cp850},
+        {DIAG_CANNOT_RESTORE,
+         "%s: %s (y tampoco se puede restaurar el registro anterior: %s; duvavud.dat conserva el nuevo, "
+         "así que esta corrección se pierde)"_cp850},
+        {DIAG_RESTORED_NOT_FLUSHED,
+         "%s: %s (el registro anterior vuelve a estar en duvavud.dat, pero puede que aún no esté en el disco: %s)"_cp850},
+        {DIAG_CANNOT_OPEN_RTC,
+         "no se puede abrir el reloj de tiempo real (RTC) %s: %s (la corrección se perderá al apagar el equipo)"_cp850},
+        {DIAG_CANNOT_READ_ADJTIME, "no se puede leer /etc/adjtime: %s (la corrección se perderá al apagar el equipo)"_cp850},
+        {DIAG_CANNOT_READ_CLOCK_FOR_RTC,
+         "no se puede leer el reloj para poner en hora el reloj de tiempo real (RTC): %s "
+         "(la corrección se perderá al apagar el equipo)"_cp850},
+        {DIAG_CANNOT_SET_RTC,
+         "no se puede poner en hora el reloj de tiempo real (RTC) %s: %s "
+         "(la corrección se perderá al apagar el equipo)"_cp850},
+        {DIAG_CANNOT_OPEN_DIRECTORY, "no se puede abrir el directorio actual"_cp850},
+        {DIAG_LOCK_HELD, "no se puede bloquear el directorio actual: otro proceso lo tiene bloqueado desde hace 10 s"_cp850},
+        {DIAG_CANNOT_LOCK, "no se puede bloquear el directorio actual"_cp850},
+        {DIAG_CANNOT_WRITE_REPORT, "no se puede escribir el informe"_cp850},
+        {DIAG_DRY_RUN_STOPPED, "simulación: una ejecución real se detendría aquí; no se ha cambiado nada"_cp850},
+        {DIAG_DRY_RUN_STEP, "simulación: se guardaría duvavud.dat y se adelantaría el reloj %s s"_cp850},
+        {DIAG_DRY_RUN_BASELINE, "simulación: se registraría una nueva referencia en duvavud.dat"_cp850},
+        {DIAG_DRY_RUN_NOTHING, "simulación: aún no hay nada que corregir; no se cambiaría nada"_cp850},
+        {DIAG_DRY_RUN_RTC_LOCAL, "simulación: se pondría el reloj de tiempo real (RTC) %s a %s, hora local"_cp850},
+        {DIAG_DRY_RUN_RTC_UTC, "simulación: se pondría el reloj de tiempo real (RTC) %s a %s UTC"_cp850},
+        {DIAG_DRY_RUN_STEP_THEN_STOPPED,
+         "simulación: una ejecución real guardaría duvavud.dat y adelantaría el reloj %s s, y se detendría ahí; "
+         "no se ha cambiado nada"_cp850},
+        {DIAG_REFUSED_CLOCKS, "no se usa duvavud.clocks: es un enlace o no es un archivo normal propio"_cp850},
+        {DIAG_CANNOT_READ_CLOCKS, "no se puede leer duvavud.clocks"_cp850},
+        {DIAG_CANNOT_SAVE_CLOCKS, "no se puede guardar duvavud.clocks"_cp850},
+        {DIAG_CLOCKS_ONE_RATE,
+         "aviso: %s: esta ejecución cuenta todo el tiempo desde la última corrección con el primer ritmo "
+         "y vuelve a escribir el archivo"_cp850},
+        {DIAG_CLOCKS_MISSING, "falta duvavud.clocks"_cp850},
+        {DIAG_CLOCKS_DAMAGED, "duvavud.clocks está dañado"_cp850},
+        {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks corresponde a otro duvavud.dat"_cp850},
+        {DIAG_NO_BOOT_ID,
+         "aviso: no se puede leer el identificador de este arranque: %s: esta ejecución cuenta todo el tiempo "
+         "con el primer ritmo"_cp850},
+        {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
+    }),
+    .errors = ERRORS_ES,
 };
 
-static_assert(converts_to_utf8(CATALOG_ES));
+static_assert(CatalogueCheck<catalogue_fault(CATALOG_ES)>::passed);
 
 }  // namespace tickwise

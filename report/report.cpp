@@ -20,15 +20,16 @@ namespace {
 
 constexpr std::uint64_t MILLION = 1000000;
 
-// Appends to a fixed buffer, dropping what does not fit.
+// Appends to a fixed buffer, dropping what does not fit, whatever length holds.
 void append(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
+    if (length >= capacity) return;
     const std::size_t n = std::min(s.size(), capacity - length);
     std::memcpy(buffer + length, s.data(), n);
     length += n;
 }
 
 // Hands a catalogue text to out in the encoding: runs of ASCII as they are,
-// in UTF-8 each other byte as its letter.
+// each other byte as its letter (two bytes in UTF-8, one in Latin-1).
 template <class Out>
 void encode(std::string_view s, Encoding encoding, Out out) {
     if (encoding == Encoding::Cp850) return out(s);
@@ -37,26 +38,43 @@ void encode(std::string_view s, Encoding encoding, Out out) {
         while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
         if (ascii > 0) out({s.data(), ascii});
         if (ascii == s.size()) return;
-        out(cp850_to_utf8(static_cast<unsigned char>(s[ascii])));
+        const char32_t letter = cp850_letter(static_cast<unsigned char>(s[ascii]));
         s.remove_prefix(ascii + 1);
+        if (letter == 0) continue;  // none in a catalogue: its build checks
+        if (encoding == Encoding::Latin1) {
+            const char byte = static_cast<char>(letter);
+            out({&byte, 1});
+        } else {
+            const char bytes[2] = {static_cast<char>(0xC0 | letter >> 6), static_cast<char>(0x80 | (letter & 0x3F))};
+            out({bytes, 2});
+        }
     }
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// Whether a locale name, language[_territory][.codeset][@modifier], has the codeset UTF-8.
-bool names_utf8(std::string_view locale) {
-    const std::size_t dot = locale.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view codeset = locale;
-    codeset.remove_prefix(dot + 1);
-    codeset = {codeset.data(), std::min(codeset.size(), codeset.find('@'))};
-    for (std::string_view utf8 : {"utf-8", "utf8"}) {
-        if (codeset.size() != utf8.size()) continue;
-        if (std::equal(codeset.begin(), codeset.end(), utf8.begin(), [](char a, char b) { return lower(a) == b; }))
-            return true;
+// The encoding a locale name, language[_territory][.codeset][@modifier], asks for.
+Encoding locale_encoding(std::string_view locale) {
+    std::string_view modifier;
+    if (const std::size_t at = locale.find('@'); at != std::string_view::npos) {
+        modifier = {locale.data() + at + 1, locale.size() - at - 1};
+        locale = {locale.data(), at};
     }
-    return false;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return modifier == "euro" ? Encoding::Latin1 : Encoding::Cp850;
+    // As the C library compares codesets: "ISO-8859-1", "ISO8859-1" and "iso88591" are one.
+    char normal[16];
+    std::size_t n = 0;
+    for (char c : std::string_view{locale.data() + dot + 1, locale.size() - dot - 1}) {
+        if (!letter_or_digit(c)) continue;
+        if (n == sizeof normal) return Encoding::Cp850;
+        normal[n++] = lower(c);
+    }
+    const std::string_view codeset{normal, n};
+    if (codeset == "utf8") return Encoding::Utf8;
+    if (codeset == "iso88591" || codeset == "iso885915") return Encoding::Latin1;
+    return Encoding::Cp850;
 }
 
 }  // namespace
@@ -64,7 +82,7 @@ bool names_utf8(std::string_view locale) {
 Encoding choose_encoding(bool journal, const char* lc_all, const char* lc_ctype, const char* lang) {
     if (journal) return Encoding::Utf8;
     for (const char* locale : {lc_all, lc_ctype, lang})
-        if (locale != nullptr && *locale != '\0') return names_utf8(locale) ? Encoding::Utf8 : Encoding::Cp850;
+        if (locale != nullptr && *locale != '\0') return locale_encoding(locale);
     return Encoding::Cp850;
 }
 
@@ -196,7 +214,12 @@ void Report::put(std::string_view s) {
     encode(s, encoding_, [this](std::string_view bytes) { put_bytes(bytes); });
 }
 
+void Report::end_line() {
+    if (last_ != '\n') put_bytes("\n");
+}
+
 void Report::put_bytes(std::string_view s) {
+    if (!s.empty()) last_ = s.back();
     while (!s.empty()) {
         if (length_ == sizeof buffer_) {
             if (error_ == 0) error_ = write_all(fd_, buffer_, length_);
@@ -214,28 +237,40 @@ int Report::flush() {
     return error_;
 }
 
-// Room is kept for the line end, so a line cut short still ends.
-void Diagnostics::line(DiagnosticKey key, std::initializer_list<Value> values) {
-    if (length_ >= sizeof buffer_ - 1) return;
+// Room is kept for the line end, so a line cut short still ends; a line
+// that would hold nothing but its end is dropped.
+bool Diagnostics::begin_line() { return room() > 0; }
+
+void Diagnostics::end_line() {
+    if (length_ < CAPACITY) buffer_[length_++] = '\n';
+}
+
+void Diagnostics::put_line(DiagnosticKey key, std::span<const Value> values) {
+    if (!begin_line()) return;
     put_text(catalog_.program);
     put_text(": ");
     put(catalog_.diagnostics[key], values);
-    buffer_[length_++] = '\n';
+    end_line();
 }
 
-void Diagnostics::error(DiagnosticKey key, int error) {
-    if (length_ >= sizeof buffer_ - 1) return;
+void Diagnostics::put_error(DiagnosticKey key, int error) {
+    if (!begin_line()) return;
     put_text(catalog_.program);
     put_text(": ");
     put_text(catalog_.diagnostics[key]);
     put_text(": ");
     put_value(Value::error(error));
-    buffer_[length_++] = '\n';
+    end_line();
 }
 
-void Diagnostics::usage() { put_text(catalog_.usage); }
+void Diagnostics::try_help() {
+    if (!begin_line()) return;
+    put_text(catalog_.try_help);
+    end_line();
+}
 
-void Diagnostics::put(std::string_view format, std::initializer_list<Value> values) {
+// Each key's number of values is checked at compile time by line<key>.
+void Diagnostics::put(std::string_view format, std::span<const Value> values) {
     auto value = values.begin();
     for (std::size_t at; (at = format.find("%s")) != std::string_view::npos; format.remove_prefix(at + 2)) {
         put_text({format.data(), at});
@@ -245,14 +280,17 @@ void Diagnostics::put(std::string_view format, std::initializer_list<Value> valu
 }
 
 void Diagnostics::put_value(const Value& value) {
-    const std::size_t capacity = sizeof buffer_ - 1;
     switch (value.kind_) {
-    case Value::Text: append(buffer_, capacity, length_, value.text_); return;
-    case Value::Key: put_text(catalog_.diagnostics[static_cast<std::size_t>(value.number_)]); return;
+    case Value::Text: return put_bytes(value.text_);
+    case Value::Echo:
+        if (value.text_.size() <= ECHO_MAX) return put_bytes(value.text_);
+        put_bytes({value.text_.data(), ECHO_MAX});
+        return put_bytes("...");
+    case Value::Key: return put_text(catalog_.diagnostics[static_cast<std::size_t>(value.number_)]);
     case Value::Number: {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value.number_).ptr;
-        return put_text({digits, static_cast<std::size_t>(end - digits)});
+        return put_bytes({digits, static_cast<std::size_t>(end - digits)});
     }
     case Value::Error: break;
     }
@@ -260,18 +298,22 @@ void Diagnostics::put_value(const Value& value) {
     if (catalog_.errors.empty()) return put_text(std::strerror(error));
     for (const ErrorText& e : catalog_.errors)
         if (e.error == error) return put_text(e.text);
-    put(catalog_.diagnostics[DIAG_UNKNOWN_ERROR], {Value::number(error)});
+    const Value number[] = {Value::number(error)};
+    put(catalog_.diagnostics[DIAG_UNKNOWN_ERROR], number);
 }
 
-// What does not fit is dropped, never half a letter.
+// A catalogue text, in the encoding; what does not fit is dropped, never
+// half a letter.
 void Diagnostics::put_text(std::string_view s) {
-    const std::size_t capacity = sizeof buffer_ - 1;
     encode(s, encoding_, [&](std::string_view bytes) {
         const bool letter = encoding_ == Encoding::Utf8 && static_cast<unsigned char>(bytes[0]) > 0x7F;
-        if (letter && bytes.size() > capacity - length_) length_ = capacity;
-        append(buffer_, capacity, length_, bytes);
+        if (letter && bytes.size() > room()) length_ = std::max(length_, CAPACITY - 1);
+        put_bytes(bytes);
     });
 }
+
+// Bytes as they are, up to the room left before the line end.
+void Diagnostics::put_bytes(std::string_view s) { append(buffer_, CAPACITY - 1, length_, s); }
 
 int Diagnostics::flush(int fd) {
     const int error = write_all(fd, buffer_, length_);

@@ -4,9 +4,11 @@
 // memory and written whole: the report to standard output, then the
 // diagnostics to standard error, both in the encoding chosen at start.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "report/catalog.h"
@@ -14,13 +16,17 @@
 namespace tickwise {
 
 // Code page 850 is the catalogues' own and what the old console shows;
-// UTF-8 is for the journal and for a locale that names it.
-enum class Encoding { Cp850, Utf8 };
+// UTF-8 is for the journal and for a locale that names it; Latin-1 for a
+// locale of ISO-8859-1 or ISO-8859-15, which agree on every Spanish letter.
+enum class Encoding { Cp850, Utf8, Latin1 };
 
-// UTF-8 when standard output is the journal, or when the first non-empty of
-// LC_ALL, LC_CTYPE and LANG (null counts as empty) has the codeset UTF-8 or
-// utf8, in any case ("es_ES.UTF-8", "C.utf8", "es_MX.UTF-8@euro"); else
-// code page 850.
+// UTF-8 when standard output is the journal; else by the first non-empty of
+// LC_ALL, LC_CTYPE and LANG (null counts as empty), language[_territory]
+// [.codeset][@modifier], its codeset compared as the C library does, in any
+// case and with only its letters and digits: UTF-8 for utf8 ("es_ES.UTF-8",
+// "C.utf8", "es_MX.UTF-8@euro"), Latin-1 for iso88591 or iso885915
+// ("es_ES.ISO-8859-1", "es_ES.iso885915@euro") and for no codeset with the
+// modifier euro ("es_ES@euro"); else code page 850.
 Encoding choose_encoding(bool journal, const char* lc_all, const char* lc_ctype, const char* lang);
 
 // Longest %f text: a sign, the 39 digits of the largest float, the point and six decimals.
@@ -76,11 +82,11 @@ public:
     void clock_before(const ClockFields& clock);
     void clock_after(const ClockFields& clock);
 
-    void end_line() {
-        if (length_ > 0 && buffer_[length_ - 1] != '\n') put_bytes("\n");
-    }
     // Adds a text of the catalogue, in the report's encoding.
     void put(std::string_view s);
+    // A line end, when the report has any bytes and they do not end in one:
+    // a terminal's prompt then starts on a line of its own.
+    void end_line();
 
     std::string_view text() const { return {buffer_, length_}; }
 
@@ -98,28 +104,39 @@ private:
     Encoding encoding_;
     char buffer_[4096];
     std::size_t length_ = 0;
+    char last_ = '\n';  // the last byte put; a line end while there is none
     int error_ = 0;
 };
 
 // Lines for standard error, each "program: what: why" from the catalogue,
-// held until the report is out.
+// held until the report is out. A line never overruns: what does not fit in
+// CAPACITY bytes is dropped, and each line kept still ends.
 class Diagnostics {
 public:
-    // A value for a %s: a text as it is (a path, a number, a time), or the
-    // catalogue's text of another key or of an errno value.
+    static constexpr std::size_t CAPACITY = 8192;
+    // Bytes of a user's argument echoed; a longer one is cut there and marked "...".
+    static constexpr std::size_t ECHO_MAX = 64;
+
+    // A value for a %s: a text as it is (a path, a time), a number, a user's
+    // argument, or the catalogue's text of another key or of an errno value.
     class Value {
     public:
         Value(std::string_view text) : text_(text) {}
-        Value(const char* text) : text_(text) {}
+        Value(const char* text) : text_(text != nullptr ? text : "") {}
         Value(DiagnosticKey key) : kind_(Key), number_(key) {}
         static Value error(int error) { return {Error, error}; }
         // A decimal integer, such as seconds.
         static Value number(std::int64_t number) { return {Number, number}; }
-        static Value echo(const char* text) { return Value(text); }
+        // A user's argument, its bytes as given, cut to ECHO_MAX.
+        static Value echo(const char* argument) {
+            Value v(argument);
+            v.kind_ = Echo;
+            return v;
+        }
 
     private:
         friend class Diagnostics;
-        enum Kind { Text, Key, Error, Number } kind_ = Text;
+        enum Kind { Text, Key, Error, Number, Echo } kind_ = Text;
         Value(Kind kind, std::int64_t number) : kind_(kind), number_(number) {}
         std::string_view text_;
         std::int64_t number_ = 0;
@@ -129,17 +146,23 @@ public:
         : catalog_(catalog), encoding_(encoding) {}
 
     // One line: the program's name, ": ", then the key's text, its %s filled
-    // in order by the values.
-    void line(DiagnosticKey key, std::initializer_list<Value> values = {});
-    // One line: the key's text, ": ", then the text of an errno value.
-    void error(DiagnosticKey key, int error);
-    // The edition's usage, after a line that refuses the command line.
-    void usage();
-    void try_help() { usage(); }
-    template <DiagnosticKey K, class... V>
-    void line(const V&... values) { line(K, {Value(values)...}); }
-    template <DiagnosticKey K>
-    void error(int e) { error(K, e); }
+    // in order by the values, exactly as many as the key takes.
+    template <DiagnosticKey key, class... Values>
+    void line(const Values&... values) {
+        static_assert(sizeof...(Values) == DIAGNOSTIC_VALUES[key], "a diagnostic takes as many values as its key declares");
+        const std::array<Value, sizeof...(Values)> given{Value(values)...};
+        put_line(key, given);
+    }
+    // One line: the key's text, ": ", then the text of an errno value; for a
+    // key that takes no values.
+    template <DiagnosticKey key>
+    void error(int error) {
+        static_assert(DIAGNOSTIC_VALUES[key] == 0, "an errno value follows only a diagnostic that takes no values");
+        put_error(key, error);
+    }
+    // The line after one that refuses the command line: where to find help.
+    void try_help();
+
 
     std::string_view text() const { return {buffer_, length_}; }
     bool empty() const { return length_ == 0; }
@@ -147,13 +170,19 @@ public:
     int flush(int fd);
 
 private:
-    void put(std::string_view format, std::initializer_list<Value> values);
+    void put_line(DiagnosticKey key, std::span<const Value> values);
+    void put_error(DiagnosticKey key, int error);
+    bool begin_line();
+    void end_line();
+    void put(std::string_view format, std::span<const Value> values);
     void put_value(const Value& value);
     void put_text(std::string_view s);
+    void put_bytes(std::string_view s);
+    std::size_t room() const { return length_ < CAPACITY - 1 ? CAPACITY - 1 - length_ : 0; }
 
     const MessageCatalog& catalog_;
     Encoding encoding_;
-    char buffer_[2048];
+    char buffer_[CAPACITY];
     std::size_t length_ = 0;
 };
 

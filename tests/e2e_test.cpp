@@ -90,8 +90,8 @@ struct Part {
     int number = 0;
 };
 Part text(std::string s) { return {Part::Text, std::move(s)}; }
-Part error(int e) { return {Part::Error, "", e}; }
-Part key(DiagnosticKey k) { return {Part::Key, "", k}; }
+[[maybe_unused]] Part error(int e) { return {Part::Error, "", e}; }
+[[maybe_unused]] Part key(DiagnosticKey k) { return {Part::Key, "", k}; }
 
 // One diagnostic as the catalogue words it: its key's text with the values,
 // then an errno value's text when error() adds one (0: none).
@@ -397,10 +397,12 @@ std::vector<RefusalCase> refusal_cases() {
     const std::string day_old = state_bytes(int32_t(NOW - 86400), 0.0f);
     const std::string baseline = state_bytes(int32_t(NOW), 0.0f);
     const std::string range = "tickwise_en: rate out of range: ";
-    const std::string why = " (a clock cannot lose or gain a day a day or more)\n" + USAGE_EN;
+    const std::string try_help = "Try 'tickwise_en --help' for more information.\n";
+    const std::string why = " (a clock cannot lose or gain a day a day or more)\n" + try_help;
+    const std::string long_rate = "9" + std::string(3000, '0');
     const std::string go_on = ": check the clock; a run without a rate records a new baseline\n";
     const std::string ahead = ", more than a day ahead of the clock's ";
-    const std::string before = ", more than ten years before the clock's ";
+    const std::string before = ", more than ten years (3652.425 days) before the clock's ";
     const std::string damaged = "tickwise_en: recording a new baseline over a damaged duvavud.dat: the carried delay is ";
     const char* const Y2026 = "2026-12-23 08:00:00";
     return {
@@ -412,6 +414,10 @@ std::vector<RefusalCase> refusal_cases() {
         {"gain_of_a_day_a_day", at(T0, {"-86400.5"}), day_old, 2, range + "-86400.5" + why},
         {"rate_refused_before_a_first_run", at(T0, {"1000000"}), NONE, 2, range + "1000000" + why, NONE},
         {"rate_refused_in_a_dry_run", at(T0, {"--dry-run", "1000000"}), day_old, 2, range + "1000000" + why},
+        // A day a day as single precision reads it.
+        {"rate_that_is_a_day_as_a_float", at(T0, {"86399.999"}), day_old, 2, range + "86399.999" + why},
+        // An argument of any length is echoed cut short: the line never overruns.
+        {"rate_of_3001_digits", at(T0, {long_rate}), day_old, 2, range + long_rate.substr(0, 64) + "..." + why},
         // 60 s at 86399.9921875 s a day owe 59.9999946 s.
         {"just_under_a_day_a_day_is_a_rate", at(T0, {"86399.99"}), state_bytes(int32_t(NOW - 60), 0.0f), 0, "",
          state_bytes(int32_t(NOW), std::bit_cast<float>(0x3F7FFFC0u)), 1, true},
@@ -441,7 +447,11 @@ std::vector<RefusalCase> refusal_cases() {
         {"dry_run_after_the_rate", as_if_privileged(at(T0, {"10", "--dry-run"})), state_bytes(LAST, 0.25f), 0,
          "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n", SAME, 0, true},
         {"unknown_option", at(T0, {"10", "--dryrun"}), state_bytes(LAST, 0.25f), 2,
-         "tickwise_en: unrecognised option '--dryrun'\n" + USAGE_EN},
+         "tickwise_en: unrecognised option '--dryrun'\n" + try_help},
+        {"unknown_short_option", at(T0, {"-x", "10"}), state_bytes(LAST, 0.25f), 2,
+         "tickwise_en: unrecognised option '-x'\n" + try_help},
+        {"unknown_option_of_3000_bytes", at(T0, {"--" + std::string(2998, 'x')}), state_bytes(LAST, 0.25f), 2,
+         "tickwise_en: unrecognised option '--" + std::string(62, 'x') + "...'\n" + try_help},
     };
 }
 
@@ -605,283 +615,6 @@ TEST_P(HardwareClock, IsSetAfterTheStepInItsOwnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HardwareClock, ::testing::ValuesIn(hardware_clock_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The encoding, end to end: the Spanish report, --help and diagnostics in code
-// page 850 byte for byte as ever, or converted to UTF-8 for the journal and a
-// locale that names it; the English edition the same in every case.
-struct EnvironmentCase {
-    const char* name;
-    std::vector<std::string> env;
-    bool journal;
-    bool utf8;
-};
-
-std::vector<EnvironmentCase> environment_cases() {
-    return {
-        {"no_locale", {}, false, false},
-        {"lc_all_c", {"LC_ALL=C"}, false, false},
-        {"lang_posix", {"LANG=POSIX"}, false, false},
-        {"lang_latin1", {"LANG=es_ES.ISO-8859-1"}, false, false},
-        {"lang_utf8", {"LANG=es_ES.UTF-8"}, false, true},
-        {"lang_utf8_lower_case", {"LANG=es_MX.utf8"}, false, true},
-        {"lc_ctype_c_utf8", {"LC_CTYPE=C.UTF-8", "LANG=C"}, false, true},
-        {"lc_all_c_over_lang_utf8", {"LC_ALL=C", "LANG=es_ES.UTF-8"}, false, false},
-        {"empty_lc_all_is_unset", {"LC_ALL=", "LANG=es_ES.UTF-8"}, false, true},
-        {"journal", {}, true, true},
-        {"journal_whatever_the_locale", {"LC_ALL=C"}, true, true},
-        // Inherited from a unit by a shell whose output is a file: not the journal.
-        {"journal_stream_of_another_file", {"JOURNAL_STREAM=8:12345"}, false, false},
-    };
-}
-
-void PrintTo(const EnvironmentCase& k, std::ostream* os) { *os << k.name; }
-
-class Encoding : public ::testing::TestWithParam<EnvironmentCase> {};
-
-TEST_P(Encoding, FollowsTheJournalThenTheLocaleElseCodePage850) {
-    const EnvironmentCase& k = GetParam();
-    auto in_environment = [&](Invocation how) {
-        how.env = k.env;
-        how.journal = k.journal;
-        return how;
-    };
-    auto encoded = [&](const std::string& cp850) { return k.utf8 ? iconv_cp850(cp850) : cp850; };
-    struct Run {
-        Invocation how;
-        std::string out, err;  // in code page 850
-    };
-    const Run spanish[] = {
-        {at(T0, {"10"}, "es"), HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", ""},
-        {at(T0, {"--help"}, "es"), USAGE_ES, ""},
-        {refused(at(T0, {"10"}, "es")), HEAD_ES + "\nAntes 20:0:0:12 ", said(CATALOG_ES, {{DIAG_CANNOT_SET_CLOCK, {}, EPERM}})},
-    };
-    const Run english[] = {
-        {at(T0, {"10"}), HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", ""},
-        {at(T0, {"--help"}), USAGE_EN, ""},
-        {refused(at(T0, {"10"})), HEAD_EN + "\nBefore 20:0:0:12 ", "tickwise_en: cannot set the clock: Operation not permitted\n"},
-    };
-    for (const Run& run : spanish) {
-        Scratch dir;
-        dir.write("duvavud.dat", state_bytes(LAST, 0.25f));
-        const Outcome o = run_tool(dir.path(), in_environment(run.how));
-        EXPECT_EQ(o.out, encoded(run.out)) << run.how.args[0];
-        EXPECT_EQ(o.err, encoded(run.err)) << run.how.args[0];
-    }
-    for (const Run& run : english) {
-        Scratch dir;
-        dir.write("duvavud.dat", state_bytes(LAST, 0.25f));
-        const Outcome o = run_tool(dir.path(), in_environment(run.how));
-        EXPECT_EQ(o.out, run.out) << run.how.args[0];
-        EXPECT_EQ(o.err, run.err) << run.how.args[0];
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Encoding, ::testing::ValuesIn(environment_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Every diagnostic of the Spanish edition, each from its failure path: the
-// catalogue's line, in code page 850 and in UTF-8, and no English left in it.
-struct DiagnosticCase {
-    const char* name;
-    std::function<void(const Scratch& dir, const Scratch& device, Invocation& how)> setup;
-    int status;
-    std::vector<Said> lines;
-    bool hold_lock = false;  // another process holds the directory's lock throughout
-    bool usage = false;      // the usage follows the lines
-};
-
-const std::string OWED_15 = state_bytes(LAST, 0.25f);  // 15.25 s owed at 10 s a day, at T0
-
-void example_state(const Scratch& dir) { dir.write("duvavud.dat", OWED_15); }
-void with_rtc(const Scratch& device, Invocation& how) {
-    device.write("rtc", "");
-    how.rtc = (device.path() / "rtc").string();
-    how.traced = "clock_adjtime,ioctl";
-}
-void unreadable(const Scratch& d, const std::string& name) {
-    std::filesystem::permissions(d.path() / name, std::filesystem::perms::none);
-}
-
-std::vector<DiagnosticCase> diagnostic_cases() {
-    using S = const Scratch&;
-    using I = Invocation&;
-    const Said refused_clock{DIAG_CANNOT_SET_CLOCK, {}, EPERM};
-    return {
-        {"record_refused", [](S d, S, I how) { example_state(d); how.args = {}; how.read_only_dir = true; }, 1,
-         {{DIAG_CANNOT_RECORD_STATE, {}, EACCES}}},
-        {"save_refused", [](S d, S, I how) { example_state(d); how.read_only_dir = true; }, 1,
-         {{DIAG_CANNOT_SAVE_STATE, {}, EACCES}}},
-        {"clock_refused", [](S d, S, I how) { example_state(d); how.answer_clock = false; }, 1, {refused_clock}},
-        {"clock_refused_and_old_record_not_restored",
-         [](S d, S, I how) {
-             example_state(d);
-             how.answer_clock = false;
-             how.traced = "clock_adjtime,renameat";
-             how.strace_options = {"-e", "inject=renameat:error=EIO:when=2"};
-         },
-         1, {{DIAG_CANNOT_RESTORE, {key(DIAG_CANNOT_SET_CLOCK), error(EPERM), error(EIO)}}}},
-        {"short_state", [](S d, S, I) { d.write("duvavud.dat", "\x01\x02\x03"); }, 0, {{DIAG_DAMAGED_SHORT}}},
-        {"infinite_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, INF)); }, 0,
-         {{DIAG_DAMAGED_INFINITE_CARRY}}},
-        {"huge_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, 1e30f)); }, 0, {{DIAG_DAMAGED_CARRY_OVER_A_SECOND}}},
-        {"symbolic_link",
-         [](S d, S, I) {
-             d.write("elsewhere", OWED_15);
-             std::filesystem::create_symlink(d.path() / "elsewhere", d.path() / "duvavud.dat");
-         },
-         1, {{DIAG_REFUSED_SYMLINK}}},
-        {"fifo", [](S d, S, I) { ASSERT_EQ(mkfifo((d.path() / "duvavud.dat").c_str(), 0644), 0); }, 1,
-         {{DIAG_REFUSED_NOT_REGULAR}}},
-        {"hard_link",
-         [](S d, S, I) {
-             example_state(d);
-             std::filesystem::create_hard_link(d.path() / "duvavud.dat", d.path() / "other-name");
-         },
-         1, {{DIAG_REFUSED_HARD_LINKS}}},
-        {"state_unreadable", [](S d, S, I how) { example_state(d); unreadable(d, "duvavud.dat"); how.bound_by_modes = true; }, 1,
-         {{DIAG_CANNOT_READ_STATE, {}, EACCES}}},
-        {"leftover_directory",
-         [](S d, S, I) {
-             example_state(d);
-             std::filesystem::create_directory(d.path() / "duvavud.dat.new");
-         },
-         1, {{DIAG_CANNOT_REMOVE_LEFTOVER, {}, EISDIR}}},
-        {"directory_removed", [](S, S, I how) { how.remove_dir_first = true; }, 1, {{DIAG_DIRECTORY_REMOVED, {}, ENOENT}}},
-        {"directory_unreadable",
-         [](S d, S, I how) {
-             std::filesystem::permissions(d.path(), std::filesystem::perms(0300));
-             how.bound_by_modes = true;
-         },
-         1, {{DIAG_CANNOT_OPEN_DIRECTORY, {}, EACCES}}},
-        {"lock_fails",
-         [](S d, S, I how) {
-             example_state(d);
-             how.traced = "clock_adjtime,flock";
-             how.strace_options = {"-e", "inject=flock:error=ENOLCK"};
-         },
-         1, {{DIAG_CANNOT_LOCK, {}, ENOLCK}}},
-        {"lock_held", [](S d, S, I) { example_state(d); }, 1, {{DIAG_LOCK_HELD}}, true},
-        {"ntp_service", [](S d, S, I how) { example_state(d); how.ntp_synchronised = true; }, 0, {{DIAG_NTP_WARNING}}},
-        {"report_unwritable", [](S d, S, I how) { example_state(d); how.stdout_full = true; }, 1,
-         {{DIAG_CANNOT_WRITE_REPORT, {}, ENOSPC}}},
-        // What no clock could mean.
-        {"rate_out_of_range", [](S d, S, I how) { example_state(d); how.args = {"86400,5"}; }, 2,
-         {{DIAG_RATE_OUT_OF_RANGE, {text("86400,5")}}}, false, true},
-        {"unknown_option", [](S d, S, I how) { example_state(d); how.args = {"10", "--simular"}; }, 2,
-         {{DIAG_UNKNOWN_OPTION, {text("--simular")}}}, false, true},
-        {"record_ahead", [](S d, S, I) { d.write("duvavud.dat", state_bytes(int32_t(NOW + 2 * 86400), 0.0f)); }, 1,
-         {{DIAG_RECORD_AHEAD, {text("1996-01-18 20:00:00"), text("1996-01-16 20:00:00")}}}},
-        {"record_too_old", [](S d, S, I) { d.write("duvavud.dat", state_bytes(5, 0.0f)); }, 1,
-         {{DIAG_RECORD_TOO_OLD, {text("1970-01-01 00:00:05"), text("1996-01-16 20:00:00")}}}},
-        // 100 days at 1000.5 s a day.
-        {"step_over_a_day",
-         [](S d, S, I how) {
-             d.write("duvavud.dat", state_bytes(int32_t(NOW - 100 * 86400), 0.0f));
-             how.args = {"1000,5"};
-         },
-         1, {{DIAG_STEP_OVER_A_DAY, {text("100050"), text("8640000"), text("1000.5")}}}},
-        {"nan_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, NaN)); }, 0, {{DIAG_DAMAGED_NAN_CARRY}}},
-        {"negative_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, -0.25f)); }, 0,
-         {{DIAG_DAMAGED_NEGATIVE_CARRY}}},
-        {"hardware_clock_refuses", [](S d, S device, I how) { example_state(d); with_rtc(device, how); }, 1,
-         {{DIAG_CANNOT_SET_RTC, {text("/dev/rtc"), error(ENOTTY)}}}},
-        {"hardware_clock_unopenable",
-         [](S d, S device, I how) {
-             example_state(d);
-             with_rtc(device, how);
-             unreadable(device, "rtc");
-             how.bound_by_modes = true;
-         },
-         1, {{DIAG_CANNOT_OPEN_RTC, {text("/dev/rtc"), error(EACCES)}}}},
-        {"adjtime_unreadable",
-         [](S d, S device, I how) {
-             example_state(d);
-             with_rtc(device, how);
-             device.write("adjtime", "0.0 0 0.0\n0\nUTC\n");
-             unreadable(device, "adjtime");
-             how.adjtime = (device.path() / "adjtime").string();
-             how.bound_by_modes = true;
-         },
-         1, {{DIAG_CANNOT_READ_ADJTIME, {error(EACCES)}}}},
-        {"dry_run_steps_and_sets_the_hardware_clock_in_utc",
-         [](S d, S device, I how) {
-             example_state(d);
-             with_rtc(device, how);
-             how.args = {"--dry-run", "10"};
-             how.claim_clock_right = true;
-         },
-         0, {{DIAG_DRY_RUN_STEP, {text("15")}}, {DIAG_DRY_RUN_RTC_UTC, {text("/dev/rtc"), text("1996-01-16 20:00:15")}}}},
-        {"dry_run_sets_the_hardware_clock_in_local_time",
-         [](S d, S device, I how) {
-             example_state(d);
-             with_rtc(device, how);
-             device.write("adjtime", "0.0 0 0.0\n0\nLOCAL\n");
-             how.adjtime = (device.path() / "adjtime").string();
-             how.args = {"--dry-run", "10"};
-             how.claim_clock_right = true;
-         },
-         0, {{DIAG_DRY_RUN_STEP, {text("15")}}, {DIAG_DRY_RUN_RTC_LOCAL, {text("/dev/rtc"), text("1996-01-16 20:00:15")}}}},
-        {"dry_run_records_a_baseline", [](S, S, I how) { how.args = {"--dry-run", "10"}; }, 0, {{DIAG_DRY_RUN_BASELINE}}},
-        {"dry_run_nothing_due",
-         [](S d, S, I how) {
-             d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
-             how.args = {"--dry-run", "10"};
-         },
-         0, {{DIAG_DRY_RUN_NOTHING}}},
-        {"dry_run_stops_where_a_real_run_would",
-         [](S d, S, I how) { example_state(d); how.args = {"--dry-run", "10"}; }, 1, {refused_clock, {DIAG_DRY_RUN_STOPPED}}},
-        // An errno value the catalogue has no text for.
-        {"unknown_error",
-         [](S d, S, I how) {
-             example_state(d);
-             how.args = {};
-             how.traced = "clock_adjtime,renameat";
-             how.strace_options = {"-e", "inject=renameat:error=EREMOTEIO"};
-         },
-         1, {{DIAG_CANNOT_RECORD_STATE, {}, EREMOTEIO}}},
-    };
-}
-
-void PrintTo(const DiagnosticCase& k, std::ostream* os) { *os << k.name; }
-
-class SpanishDiagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
-
-TEST_P(SpanishDiagnostics, AreTheCatalogsLinesInTheReportsEncoding) {
-    const DiagnosticCase& k = GetParam();
-    const std::string cp850 = said(CATALOG_ES, k.lines) + (k.usage ? std::string(CATALOG_ES.usage) : "");
-    for (const bool utf8 : {false, true}) {
-        Scratch dir, device;
-        Invocation how = at(T0, {"10"}, "es");
-        if (utf8) how.env = {"LANG=es_ES.UTF-8"};
-        k.setup(dir, device, how);
-        if (how.read_only_dir) std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
-        const int lock = k.hold_lock ? open(dir.path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
-        ASSERT_TRUE(!k.hold_lock || flock(lock, LOCK_EX) == 0);
-
-        const Outcome o = run_tool(dir.path(), how);
-        if (lock >= 0) close(lock);
-
-        EXPECT_EQ(o.status, k.status) << (utf8 ? "UTF-8" : "CP850");
-        EXPECT_EQ(o.err, utf8 ? iconv_cp850(cp850) : cp850);
-        // The English edition's wording of the same lines.
-        std::vector<std::string> english;
-        for (const Said& s : k.lines) {
-            const std::string_view text = CATALOG_EN.diagnostics[s.key];
-            english.emplace_back(text.substr(0, text.find("%s")));
-            if (s.error != 0) english.emplace_back(std::strerror(s.error));
-            for (const Part& v : s.values) {
-                if (v.kind == Part::Error) english.emplace_back(std::strerror(v.number));
-                if (v.kind == Part::Key) english.emplace_back(CATALOG_EN.diagnostics[static_cast<std::size_t>(v.number)]);
-            }
-        }
-        for (const std::string& phrase : english) EXPECT_TRUE(phrase.size() <= 3 || o.err.find(phrase) == std::string::npos) << phrase;
-        std::error_code gone;  // a run may have removed it
-        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755), gone);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SpanishDiagnostics, ::testing::ValuesIn(diagnostic_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

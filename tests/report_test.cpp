@@ -3,14 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "platform/io.h"
 #include "report/catalog.h"
 #include "report/report.h"
 #include "scratch.h"
@@ -18,7 +27,29 @@
 namespace tickwise {
 namespace {
 
-using tickwise::testing::iconv_cp850;
+// Text from one codeset to another, as the C library's iconv converts it.
+std::string iconv_text(std::string_view text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv has no ") + from + " to " + to);
+    std::string in(text), out(4 * text.size() + 1, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inleft = in.size(), outleft = out.size();
+    const std::size_t done = iconv(cd, &inp, &inleft, &outp, &outleft);
+    iconv_close(cd);
+    if (done == std::size_t(-1)) throw std::runtime_error(std::string("iconv cannot convert to ") + to);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+constexpr Encoding CP850 = Encoding::Cp850, UTF8 = Encoding::Utf8, LATIN1 = Encoding::Latin1;
+
+// The iconv name of each encoding. ISO-8859-15 for Latin-1: it agrees with
+// ISO-8859-1 on every letter the catalogue uses, and is what es_ES@euro means.
+const char* codeset(Encoding e) { return e == CP850 ? "CP850" : e == UTF8 ? "UTF-8" : "ISO-8859-15"; }
+
+// Text written here in UTF-8, in an encoding.
+std::string in(Encoding e, std::string_view utf8) { return iconv_text(utf8, "UTF-8", codeset(e)); }
 
 struct FixedCase {
     std::uint32_t bits;  // the float, by its bits
@@ -108,23 +139,36 @@ TEST(Catalogue, EnglishIsAscii) {
         return std::all_of(text.begin(), text.end(), [](char c) { return c > 0; });
     };
     EXPECT_TRUE(ascii(CATALOG_EN.usage));
+    EXPECT_TRUE(ascii(CATALOG_EN.try_help));
     for (std::string_view text : CATALOG_EN.texts) EXPECT_TRUE(ascii(text)) << text;
     for (std::string_view text : CATALOG_EN.diagnostics) EXPECT_TRUE(ascii(text)) << text;
 }
 
-// The C library's conversion is set against the catalogues' own table
-// (which the build already checks covers every byte they use).
-TEST(CodePage850, EachByteOfTheTableIsItsLetterInUtf8) {
+// The table of letters set against the C library's iconv: each byte of code
+// page 850 is its letter in UTF-8 and in both Latin-1s, and the compiler's
+// conversion of the letter gives the byte back.
+TEST(CodePage850, EachLetterIsTheCLibrarysInEveryEncoding) {
     std::string letters;
-    for (int c = 0x80; c <= 0xFF; ++c) {
-        const std::string_view utf8 = cp850_to_utf8(static_cast<unsigned char>(c));
-        if (utf8.empty()) continue;
-        EXPECT_EQ(utf8, iconv_cp850(std::string(1, static_cast<char>(c)))) << "byte " << c;
+    for (const Letter& l : LETTERS) {
+        const std::string byte(1, static_cast<char>(l.cp850));
+        const std::string utf8 = iconv_text(byte, "CP850", "UTF-8");
+        for (Encoding e : {UTF8, LATIN1}) {
+            Report report(CATALOG_ES, -1, e);
+            report.put(byte);
+            EXPECT_EQ(report.text(), iconv_text(byte, "CP850", codeset(e))) << utf8;
+        }
+        EXPECT_EQ(iconv_text(byte, "CP850", "ISO-8859-1"), iconv_text(byte, "CP850", "ISO-8859-15")) << utf8;
+        char back = 0;
+        EXPECT_EQ(utf8_to_cp850(utf8, &back), 1) << utf8;
+        EXPECT_EQ(back, byte[0]) << utf8;
         letters += utf8;
     }
     // What Spanish writes beyond ASCII.
     for (std::string_view letter : {"á", "é", "í", "ó", "ú", "Á", "É", "Í", "Ó", "Ú", "ñ", "Ñ", "ü", "Ü", "¿", "¡", "ª", "º", "«", "»"})
         EXPECT_NE(letters.find(letter), std::string::npos) << letter;
+    // Anything else beyond ASCII, and bytes that are no UTF-8, have no byte.
+    for (std::string_view other : {"€", "ç", "\xC3", "\xA1", "a\xE2\x82"}) EXPECT_EQ(utf8_to_cp850(other), -1) << other;
+    EXPECT_EQ("Última Actualización"_cp850, "\xE9ltima Actualizaci\xA2n");
 }
 
 struct EncodingCase {
@@ -135,14 +179,17 @@ struct EncodingCase {
     Encoding encoding;
 };
 
+void PrintTo(const EncodingCase& k, std::ostream* os) {
+    for (const char* locale : {k.lc_all, k.lc_ctype, k.lang}) *os << (locale ? locale : "(null)") << " ";
+    *os << (k.journal ? "journal" : "");
+}
+
 class ChooseEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(ChooseEncoding, JournalThenTheFirstLocaleSetThenCodePage850) {
+TEST_P(ChooseEncoding, JournalThenTheFirstLocaleSetThenItsCodeset) {
     const EncodingCase& k = GetParam();
     EXPECT_EQ(choose_encoding(k.journal, k.lc_all, k.lc_ctype, k.lang), k.encoding);
 }
-
-constexpr Encoding CP850 = Encoding::Cp850, UTF8 = Encoding::Utf8;
 
 INSTANTIATE_TEST_SUITE_P(Table, ChooseEncoding, ::testing::Values(
     EncodingCase{false, nullptr, nullptr, nullptr, CP850},
@@ -158,12 +205,76 @@ INSTANTIATE_TEST_SUITE_P(Table, ChooseEncoding, ::testing::Values(
     EncodingCase{false, nullptr, "POSIX", "es_ES.UTF-8", CP850},
     EncodingCase{false, "es_ES.UTF-8", "C", "C", UTF8},
     EncodingCase{false, nullptr, nullptr, "es_ES", CP850},
-    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-15", CP850},
     EncodingCase{false, nullptr, nullptr, "UTF-8", CP850},        // a codeset only after a dot
     EncodingCase{false, nullptr, nullptr, "es_ES.UTF-16", CP850},
     EncodingCase{false, nullptr, nullptr, "es_ES.utf", CP850},
-    EncodingCase{false, nullptr, nullptr, "es_ES.UTF-8x", CP850}),
+    EncodingCase{false, nullptr, nullptr, "es_ES.UTF-8x", CP850},
+    // Latin-1, in each spelling of its two codesets.
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-1", LATIN1},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO8859-1", LATIN1},
+    EncodingCase{false, nullptr, nullptr, "es_ES.iso88591", LATIN1},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO_8859-1", LATIN1},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-15", LATIN1},
+    EncodingCase{false, nullptr, nullptr, "es_ES.iso885915@euro", LATIN1},
+    EncodingCase{false, nullptr, "es_AR.ISO8859-15", "es_ES.UTF-8", LATIN1},
+    EncodingCase{false, "es_ES@euro", nullptr, nullptr, LATIN1},     // no codeset: the euro's, ISO-8859-15
+    EncodingCase{false, nullptr, nullptr, "es_ES.UTF-8@euro", UTF8},  // a codeset wins over the modifier
+    EncodingCase{false, nullptr, nullptr, "es_ES.CP850@euro", CP850},
+    EncodingCase{false, nullptr, nullptr, "es_ES@valencia", CP850},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-2", CP850},   // other ISO 8859 parts are not Latin-1
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-150", CP850},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859", CP850},
+    EncodingCase{false, nullptr, nullptr, "es_ES.ISO-8859-1-ISO-8859-1-ISO-8859-1", CP850}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The journal is standard output's own stream, by device and inode both:
+// systemd sets JOURNAL_STREAM for the stream it connected, and a shell
+// started from a unit passes it on to outputs that are not that stream.
+TEST(JournalStream, IsTheDeviceAndInodeOfTheDescriptor) {
+    tickwise::testing::Scratch dir;
+    dir.write("out", "");
+    const int fd = open((dir.path() / "out").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    const std::string dev = std::to_string(st.st_dev), ino = std::to_string(st.st_ino);
+    const auto cat = [](std::initializer_list<std::string_view> parts) {
+        std::string joined;
+        for (std::string_view part : parts) joined += part;
+        return joined;
+    };
+    const struct {
+        const char* name;
+        std::string value;
+        bool journal;
+    } cases[] = {
+        {"its_own", cat({dev, ":", ino}), true},
+        {"same_inode_on_another_device", cat({std::to_string(st.st_dev + 1), ":", ino}), false},
+        {"same_inode_on_device_0", cat({"0:", ino}), false},
+        {"another_inode_on_the_same_device", cat({dev, ":", std::to_string(st.st_ino + 1)}), false},
+        {"both_other", "8:12345", false},
+        {"swapped", cat({ino, ":", dev}), st.st_dev == st.st_ino},
+        {"empty", "", false},
+        {"no_inode", cat({dev, ":"}), false},
+        {"no_device", cat({":", ino}), false},
+        {"no_colon", cat({dev, ino}), false},
+        {"trailing", cat({dev, ":", ino, "x"}), false},
+        {"line_end", cat({dev, ":", ino, "\n"}), false},
+        {"sign", cat({"+", dev, ":", ino}), false},
+        {"hexadecimal", cat({"0x", dev, ":", ino}), false},
+        {"device_past_64_bits", cat({"100000000000000000000", dev, ":", ino}), false},
+    };
+    for (const auto& k : cases) {
+        setenv("JOURNAL_STREAM", k.value.c_str(), 1);
+        EXPECT_EQ(is_journal_stream(fd), k.journal) << k.name << " " << k.value;
+    }
+    unsetenv("JOURNAL_STREAM");
+    EXPECT_FALSE(is_journal_stream(fd));
+    setenv("JOURNAL_STREAM", cat({dev, ":", ino}).c_str(), 1);
+    EXPECT_FALSE(is_journal_stream(-1));
+    unsetenv("JOURNAL_STREAM");
+    close(fd);
+}
 
 TEST(Catalogue, HeadLineValuesStartInTheEditionsColumn) {
     for (const auto& [catalog, column] : {std::pair{&CATALOG_EN, 13}, std::pair{&CATALOG_ES, 22}})
@@ -190,75 +301,260 @@ TEST(ReportLines, EachPointPrintsItsKeysWithTypedValues) {
               "Before 23:5:9:0 Now 0:0:1:99 ");
 }
 
-TEST(ReportLines, InUtf8AreTheCodePageBytesConverted) {
-    Report cp850(CATALOG_ES, -1), utf8(CATALOG_ES, -1, Encoding::Utf8);
-    for (Report* report : {&cp850, &utf8}) {
-        report->measurement({821692800, 821822400, 129600.0f, 15.0f, 0.25f});
-        report->total(15.25f);
-        report->put(CATALOG_ES.usage);
+// The old console's bytes: code page 850, as they have always been.
+TEST(ReportLines, SpanishAreTheCodePage850BytesOfOld) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Report report(CATALOG_ES, -1);
+    report.measurement({821692800, 821822400, 129600.0f, 15.0f, 0.25f});
+    report.total(15.25f);
+    report.line_break();
+    report.clock_before({20, 0, 0, 12});
+    report.clock_after({20, 0, 15, 12});
+    EXPECT_EQ(report.text(),
+              "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"
+              " Adelanta el reloj los segundos que ha perdido\n\n"
+              "\xE9ltima Actualizaci\xA2n Mon Jan 15 08:00:00 1996\n\n"
+              "Ahora -------------- Tue Jan 16 20:00:00 1996\n\n"
+              "Diferencia --------- 129600.000000\n"
+              "Retraso ------------ 15.000000\n\n"
+              "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 \n"
+              "Antes 20:0:0:12 Ahora 20:0:15:12 ");
+    unsetenv("TZ");
+    tzset();
+}
+
+// Every text of the Spanish catalogue, in each encoding, is the C library's
+// conversion of its code page 850 bytes.
+TEST(ReportLines, InUtf8AndLatin1AreTheCodePageBytesConverted) {
+    std::vector<std::string_view> texts = {CATALOG_ES.program, CATALOG_ES.usage, CATALOG_ES.try_help};
+    texts.insert(texts.end(), CATALOG_ES.texts.begin(), CATALOG_ES.texts.end());
+    texts.insert(texts.end(), CATALOG_ES.diagnostics.begin(), CATALOG_ES.diagnostics.end());
+    for (const ErrorText& t : CATALOG_ES.errors) texts.push_back(t.text);
+    std::size_t converted = 0;
+    for (Encoding e : {UTF8, LATIN1}) {
+        for (std::string_view text : texts) {
+            Report report(CATALOG_ES, -1, e);
+            report.put(text);
+            EXPECT_EQ(report.text(), iconv_text(text, "CP850", codeset(e))) << codeset(e);
+            converted += report.text() != text;
+        }
     }
-    EXPECT_NE(cp850.text(), utf8.text());
-    EXPECT_EQ(utf8.text(), iconv_cp850(cp850.text()));
+    EXPECT_GT(converted, 2 * 40u);  // most hold a letter beyond ASCII
+    Report cp850(CATALOG_ES, -1);
+    cp850.put(CATALOG_ES.try_help);
+    EXPECT_EQ(cp850.text(), CATALOG_ES.try_help);
 }
 
-// A diagnostic's text with its %s filled in order.
-std::string fill(std::string_view format, std::initializer_list<std::string_view> values) {
-    std::string line;
-    auto value = values.begin();
-    for (std::size_t at; (at = format.find("%s")) != std::string_view::npos; format.remove_prefix(at + 2)) {
-        line += format.substr(0, at);
-        line += *value++;
+// A terminal's prompt starts on its own line; the bytes of a pipe stay as they were.
+TEST(ReportLines, EndLineAddsALineEndOnlyAfterABareLastLine) {
+    struct Case {
+        const char* name;
+        std::function<void(Report&)> lines;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nothing", [](Report&) {}, ""},
+        {"not_due", [](Report& r) { r.total(0.25f); }, "Accumulated 0.250000 \n"},
+        {"due", [](Report& r) { r.total(15.25f); r.line_break(); r.clock_after({20, 0, 15, 12}); },
+         "Accumulated 15.250000 \nNow 20:0:15:12 \n"},
+        {"already_ended", [](Report& r) { r.line_break(); }, "\n"},
+        {"twice", [](Report& r) { r.put("x"); r.end_line(); }, "x\n"},
+    };
+    for (const Case& k : cases) {
+        Report report(CATALOG_EN, -1);
+        k.lines(report);
+        report.end_line();
+        EXPECT_EQ(report.text(), k.text) << k.name;
     }
-    return line + std::string(format);
+    // By what was written, not what is held: the bytes already out count.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Report report(CATALOG_EN, ends[1]);
+    report.put(std::string(5000, 'x'));
+    ASSERT_EQ(report.flush(), 0);
+    report.end_line();
+    ASSERT_EQ(report.flush(), 0);
+    close(ends[1]);
+    std::string written(6000, '\0');
+    written.resize(static_cast<std::size_t>(read(ends[0], written.data(), written.size())));
+    close(ends[0]);
+    EXPECT_EQ(written.size(), 5001u);
+    EXPECT_EQ(written.substr(4990), "xxxxxxxxxx\n");
 }
 
-std::string_view error_es(int error) {
-    for (const ErrorText& e : CATALOG_ES.errors)
-        if (e.error == error) return e.text;
-    return {};
+using Value = Diagnostics::Value;
+
+// A diagnostic as the user reads it, written out here in UTF-8: the lines one
+// call gives in each edition.
+struct LineCase {
+    const char* name;
+    std::function<void(Diagnostics&)> say;
+    std::string en;
+    std::string es;
+};
+
+const std::string LONG(10000, 'x');
+const std::string CUT = std::string(64, 'x') + "...";
+
+std::vector<LineCase> line_cases() {
+    return {
+        {"values_keys_and_errno_texts",
+         [](Diagnostics& d) { d.line<DIAG_CANNOT_RESTORE>(DIAG_CANNOT_SET_CLOCK, Value::error(EPERM), Value::error(EIO)); },
+         "tickwise_en: cannot set the clock: Operation not permitted (and cannot put the old record back: "
+         "Input/output error; duvavud.dat holds the new one, so this correction is lost)\n",
+         "tickwise_es: no se puede poner en hora el reloj: Operación no permitida (y tampoco se puede restaurar el "
+         "registro anterior: Error de entrada/salida; duvavud.dat conserva el nuevo, así que esta corrección se pierde)\n"},
+        {"restored_but_not_flushed",
+         [](Diagnostics& d) { d.line<DIAG_RESTORED_NOT_FLUSHED>(DIAG_CANNOT_SET_CLOCK, Value::error(EPERM), Value::error(EIO)); },
+         "tickwise_en: cannot set the clock: Operation not permitted (the old record is back in duvavud.dat, "
+         "but may not be on disk yet: Input/output error)\n",
+         "tickwise_es: no se puede poner en hora el reloj: Operación no permitida (el registro anterior vuelve a estar "
+         "en duvavud.dat, pero puede que aún no esté en el disco: Error de entrada/salida)\n"},
+        {"rtc_in_local_time", [](Diagnostics& d) { d.line<DIAG_DRY_RUN_RTC_LOCAL>("/dev/rtc0", "2026-03-29 03:00:00"); },
+         "tickwise_en: dry run: would set the hardware clock /dev/rtc0 to 2026-03-29 03:00:00 local time\n",
+         "tickwise_es: simulación: se pondría el reloj de tiempo real (RTC) /dev/rtc0 a 2026-03-29 03:00:00, hora local\n"},
+        {"rtc_in_utc", [](Diagnostics& d) { d.line<DIAG_DRY_RUN_RTC_UTC>(std::string_view("/dev/rtc1"), "2026-03-29 01:00:00"); },
+         "tickwise_en: dry run: would set the hardware clock /dev/rtc1 to 2026-03-29 01:00:00 UTC\n",
+         "tickwise_es: simulación: se pondría el reloj de tiempo real (RTC) /dev/rtc1 a 2026-03-29 01:00:00 UTC\n"},
+        {"numbers", [](Diagnostics& d) {
+             d.line<DIAG_STEP_OVER_A_DAY>(Value::number(100050), Value::number(-8640000), Value::number(INT64_MIN));
+         },
+         "tickwise_en: will not step the clock by 100050 s, more than a day, owed over -8640000 s at "
+         "-9223372036854775808 s a day: check the clock; a run without a rate records a new baseline\n",
+         "tickwise_es: no se adelanta el reloj 100050 s, más de un día: es el retraso acumulado en -8640000 s a "
+         "-9223372036854775808 s al día. Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una "
+         "nueva referencia\n"},
+        {"error_the_catalogue_has_no_text_for", [](Diagnostics& d) { d.error<DIAG_CANNOT_SAVE_STATE>(4095); },
+         "tickwise_en: cannot save duvavud.dat: Unknown error 4095\n",
+         "tickwise_es: no se puede guardar duvavud.dat: Error desconocido 4095\n"},
+        {"baseline_recorded", [](Diagnostics& d) { d.line<DIAG_BASELINE_RECORDED>("/var/lib/tickwise/duvavud.dat"); },
+         "tickwise_en: recorded a new baseline in /var/lib/tickwise/duvavud.dat\n",
+         "tickwise_es: se ha registrado una nueva referencia en /var/lib/tickwise/duvavud.dat\n"},
+        {"carry_of_a_second", [](Diagnostics& d) { d.line<DIAG_DAMAGED_CARRY_OVER_A_SECOND>(); },
+         "tickwise_en: recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more\n",
+         "tickwise_es: duvavud.dat está dañado y se sustituye por una nueva referencia: la fracción pendiente es de "
+         "un segundo o más\n"},
+        // An argument is echoed as given, up to 64 bytes, then marked as cut.
+        {"rate_without_digits", [](Diagnostics& d) { d.line<DIAG_RATE_NO_DIGITS>(Value::echo("diez")); },
+         "tickwise_en: warning: the rate 'diez' has no digits and counts as 0: nothing will be corrected\n",
+         "tickwise_es: aviso: el ritmo 'diez' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
+        {"echo_of_64_bytes", [](Diagnostics& d) { d.line<DIAG_UNKNOWN_OPTION>(Value::echo(LONG.c_str() + 10000 - 64)); },
+         "tickwise_en: unrecognised option '" + std::string(64, 'x') + "'\n",
+         "tickwise_es: opción no reconocida '" + std::string(64, 'x') + "'\n"},
+        {"echo_of_65_bytes", [](Diagnostics& d) { d.line<DIAG_UNKNOWN_OPTION>(Value::echo(LONG.c_str() + 10000 - 65)); },
+         "tickwise_en: unrecognised option '" + CUT + "'\n", "tickwise_es: opción no reconocida '" + CUT + "'\n"},
+        {"echo_of_10000_bytes_then_help",
+         [](Diagnostics& d) {
+             d.line<DIAG_RATE_OUT_OF_RANGE>(Value::echo(LONG.c_str()));
+             d.try_help();
+         },
+         "tickwise_en: rate out of range: " + CUT + " (a clock cannot lose or gain a day a day or more)\n"
+         "Try 'tickwise_en --help' for more information.\n",
+         "tickwise_es: ritmo fuera de rango: " + CUT + " (un reloj no puede atrasar ni adelantar un día o más al día)\n"
+         "Pruebe 'tickwise_es --help' para más información.\n"},
+        {"echo_of_nothing", [](Diagnostics& d) { d.line<DIAG_RATE_NO_DIGITS>(Value::echo("")); },
+         "tickwise_en: warning: the rate '' has no digits and counts as 0: nothing will be corrected\n",
+         "tickwise_es: aviso: el ritmo '' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
+    };
 }
 
-TEST(DiagnosticsLines, FillTheKeysTextWithValuesKeysAndErrorTexts) {
-    const auto& es = CATALOG_ES.diagnostics;
-    Diagnostics d(CATALOG_ES);
-    d.line(DIAG_CANNOT_RESTORE, {DIAG_CANNOT_SET_CLOCK, Diagnostics::Value::error(EPERM), Diagnostics::Value::error(EIO)});
-    d.line(DIAG_DRY_RUN_RTC_LOCAL, {"/dev/rtc0", "2026-03-29 03:00:00"});
-    d.error(DIAG_CANNOT_SAVE_STATE, 4095);
-    EXPECT_EQ(d.text(), "tickwise_es: " + fill(es[DIAG_CANNOT_RESTORE], {es[DIAG_CANNOT_SET_CLOCK], error_es(EPERM), error_es(EIO)}) + "\n" +
-                        "tickwise_es: " + fill(es[DIAG_DRY_RUN_RTC_LOCAL], {"/dev/rtc0", "2026-03-29 03:00:00"}) + "\n" +
-                        "tickwise_es: " + std::string(es[DIAG_CANNOT_SAVE_STATE]) + ": " + fill(es[DIAG_UNKNOWN_ERROR], {"4095"}) + "\n");
+void PrintTo(const LineCase& k, std::ostream* os) { *os << k.name; }
 
-    // Values are given as they are; only the catalogue's texts are converted.
-    Diagnostics utf8(CATALOG_ES, Encoding::Utf8);
-    utf8.line(DIAG_DRY_RUN_STEP, {"\xA2"});
-    const std::string_view step = es[DIAG_DRY_RUN_STEP];
-    const std::size_t at = step.find("%s");
-    EXPECT_EQ(utf8.text(), "tickwise_es: " + iconv_cp850(step.substr(0, at)) + "\xA2" + iconv_cp850(step.substr(at + 2)) + "\n");
+class DiagnosticsLines : public ::testing::TestWithParam<LineCase> {};
+
+// Values as given (here ASCII); the catalogue's texts in the encoding.
+TEST_P(DiagnosticsLines, AreTheEditionsTextsWithTheirValues) {
+    const LineCase& k = GetParam();
+    Diagnostics en(CATALOG_EN);
+    k.say(en);
+    EXPECT_EQ(en.text(), k.en);
+    for (Encoding e : {CP850, UTF8, LATIN1}) {
+        Diagnostics es(CATALOG_ES, e);
+        k.say(es);
+        EXPECT_EQ(es.text(), in(e, k.es)) << codeset(e);
+    }
 }
 
-TEST(DiagnosticsLines, ErrorTextsAreTheCLibrarysInEnglishAndTheCatalogsInSpanish) {
+INSTANTIATE_TEST_SUITE_P(Table, DiagnosticsLines, ::testing::ValuesIn(line_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiagnosticsLines, ValuesAreBytesAsGivenInAnyEncoding) {
+    Diagnostics utf8(CATALOG_ES, UTF8);
+    utf8.line<DIAG_DRY_RUN_STEP>("\xA2");
+    utf8.line<DIAG_UNKNOWN_OPTION>(Value::echo("\xA2\xFF"));
+    EXPECT_EQ(utf8.text(), "tickwise_es: simulación: se guardaría duvavud.dat y se adelantaría el reloj \xA2 s\n"
+                           "tickwise_es: opción no reconocida '\xA2\xFF'\n");
+}
+
+// The Spanish errno texts, as written; English ones are the C library's.
+TEST(DiagnosticsLines, ErrorTextsAreTheCLibrarysInEnglishAndTheirOwnInSpanish) {
     for (int error = 0; error < 140; ++error) {
         Diagnostics d(CATALOG_EN);
-        d.error(DIAG_CANNOT_SAVE_STATE, error);
+        d.error<DIAG_CANNOT_SAVE_STATE>(error);
         EXPECT_EQ(d.text(), "tickwise_en: cannot save duvavud.dat: " + std::string(std::strerror(error)) + "\n");
     }
-    // Those the program can meet, each its own.
-    for (int error : {EPERM, EACCES, ENOENT, EROFS, ENOSPC, EDQUOT, EIO, ELOOP, EISDIR, ENOTDIR, EBUSY, EINVAL, ENODEV,
-                      ENXIO, EWOULDBLOCK, EOVERFLOW, EEXIST, ENOTTY, EXDEV, EINTR, ENOLCK, EMFILE, ENAMETOOLONG})
-        EXPECT_FALSE(error_es(error).empty()) << std::strerror(error);
+    const std::pair<int, const char*> spanish[] = {
+        {EPERM, "Operación no permitida"},
+        {ENOENT, "No existe el archivo o el directorio"},
+        {EINTR, "Llamada al sistema interrumpida"},
+        {EIO, "Error de entrada/salida"},
+        {ENXIO, "No existe el dispositivo o la dirección"},
+        {EBADF, "Descriptor de archivo no válido"},
+        {EWOULDBLOCK, "Recurso no disponible temporalmente"},
+        {ENOMEM, "No hay memoria suficiente"},
+        {EACCES, "Permiso denegado"},
+        {EBUSY, "Dispositivo o recurso ocupado"},
+        {EEXIST, "El archivo ya existe"},
+        {EXDEV, "Enlace entre dispositivos no válido"},
+        {ENODEV, "No existe el dispositivo"},
+        {ENOTDIR, "No es un directorio"},
+        {EISDIR, "Es un directorio"},
+        {EINVAL, "Argumento no válido"},
+        {ENFILE, "Demasiados archivos abiertos en el sistema"},
+        {EMFILE, "Demasiados archivos abiertos"},
+        {ENOTTY, "Operación no apropiada para el dispositivo"},
+        {ETXTBSY, "Archivo ejecutable en uso"},
+        {EFBIG, "Archivo demasiado grande"},
+        {ENOSPC, "No queda espacio en el dispositivo"},
+        {EROFS, "Sistema de archivos de solo lectura"},
+        {EMLINK, "Demasiados enlaces"},
+        {EPIPE, "Tubería rota"},
+        {ERANGE, "Resultado numérico fuera de rango"},
+        {ENAMETOOLONG, "Nombre de archivo demasiado largo"},
+        {ENOLCK, "No quedan bloqueos disponibles"},
+        {ENOSYS, "Función no implementada"},
+        {ENOTEMPTY, "El directorio no está vacío"},
+        {ELOOP, "Demasiados niveles de enlaces simbólicos"},
+        {EOVERFLOW, "Valor demasiado grande para el tipo de datos"},
+        {EOPNOTSUPP, "Operación no admitida"},
+        {ETIMEDOUT, "Se agotó el tiempo de espera"},
+        {EDQUOT, "Cuota de disco superada"},
+        {EREMOTEIO, "Error desconocido 121"},
+        {0, "Error desconocido 0"},
+    };
+    for (const auto& [error, text] : spanish) {
+        Diagnostics d(CATALOG_ES, UTF8);
+        d.error<DIAG_CANNOT_SAVE_STATE>(error);
+        EXPECT_EQ(d.text(), "tickwise_es: no se puede guardar duvavud.dat: " + std::string(text) + "\n")
+            << std::strerror(error);
+    }
 }
 
+// Whatever is given, a line never overruns: it is cut, still ends, and
+// in UTF-8 never ends in half a letter; what follows a full buffer is dropped.
 TEST(DiagnosticsLines, AreWholeLinesEvenWhenTooLongAndNeverCutALetter) {
-    for (Encoding encoding : {Encoding::Cp850, Encoding::Utf8}) {
-        for (std::size_t size = 1900; size < 2100; ++size) {
+    constexpr std::size_t CAPACITY = Diagnostics::CAPACITY;
+    for (Encoding encoding : {CP850, UTF8, LATIN1}) {
+        for (std::size_t size = CAPACITY - 150; size < CAPACITY + 50; ++size) {
             Diagnostics d(CATALOG_ES, encoding);
             const std::string device(size, 'x');
-            d.line(DIAG_CANNOT_SET_RTC, {std::string_view(device), Diagnostics::Value::error(EIO)});
-            d.line(DIAG_NTP_WARNING);
+            d.line<DIAG_CANNOT_SET_RTC>(std::string_view(device), Value::error(EIO));
+            d.line<DIAG_NTP_WARNING>();
             const std::string text(d.text());
-            ASSERT_LE(text.size(), 2048u);
+            ASSERT_LE(text.size(), CAPACITY);
             ASSERT_EQ(text.back(), '\n');
-            if (encoding == Encoding::Utf8) {
+            if (encoding == UTF8) {
                 // Half a letter would leave a lead byte without its follower.
                 for (std::size_t i = 0; i < text.size(); ++i) {
                     if (static_cast<unsigned char>(text[i]) < 0xC0) continue;
@@ -268,11 +564,17 @@ TEST(DiagnosticsLines, AreWholeLinesEvenWhenTooLongAndNeverCutALetter) {
             }
         }
     }
-    Diagnostics d(CATALOG_EN);
-    const std::string huge(5000, 'x');
-    d.line(DIAG_DRY_RUN_STEP, {std::string_view(huge)});
-    d.line(DIAG_NTP_WARNING);
-    EXPECT_EQ(d.text().size(), 2048u);
+    // A value of 10,000 bytes fills the buffer; nothing after it writes past it.
+    for (const MessageCatalog* catalog : {&CATALOG_EN, &CATALOG_ES}) {
+        Diagnostics d(*catalog, UTF8);
+        d.line<DIAG_BASELINE_RECORDED>(std::string_view(LONG));
+        d.line<DIAG_NTP_WARNING>();
+        d.try_help();
+        d.error<DIAG_CANNOT_LOCK>(EIO);
+        d.line<DIAG_RATE_OUT_OF_RANGE>(std::string_view(LONG));
+        EXPECT_EQ(d.text().size(), CAPACITY);
+        EXPECT_EQ(d.text().substr(d.text().size() - 10), "xxxxxxxxx\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,449 @@
+// The Spanish edition end to end, as its user reads it: the report, --help
+// and every diagnostic, each line written out here in UTF-8 and compared in
+// the encoding the run chose (code page 850, UTF-8 or Latin-1).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "report/catalog.h"
+
+namespace tickwise::testing {
+namespace {
+
+// Text from one codeset to another, as the C library's iconv converts it.
+std::string iconv_text(std::string_view text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv has no ") + from + " to " + to);
+    std::string in(text), out(4 * text.size() + 1, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inleft = in.size(), outleft = out.size();
+    const std::size_t done = iconv(cd, &inp, &inleft, &outp, &outleft);
+    iconv_close(cd);
+    if (done == std::size_t(-1)) throw std::runtime_error(std::string("iconv cannot convert to ") + to);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+// The encodings by their iconv names; Latin-1 as ISO-8859-15, which agrees
+// with ISO-8859-1 on every Spanish letter.
+const char* const CP850 = "CP850";
+const char* const UTF8 = "UTF-8";
+const char* const LATIN1 = "ISO-8859-15";
+
+// Text written here in UTF-8, in an encoding.
+std::string in(const char* codeset, std::string_view utf8) { return iconv_text(utf8, "UTF-8", codeset); }
+
+const float INF = std::numeric_limits<float>::infinity();
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// The worked example: Tue Jan 16 20:00:00 1996 UTC, last update 36 hours
+// before, 0.25 s carried; 15.25 s owed at 10 s a day.
+const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
+const std::int32_t LAST = static_cast<std::int32_t>(utc(1996, 1, 15, 8, 0, 0));
+const char* const T0 = "1996-01-16 20:00:00.12";
+const std::string OWED_15 = state_bytes(LAST, 0.25f);
+
+const std::string HEAD_EN =
+    "    *--- Tickwise clock drift corrector ---* \n\n\n"
+    " Steps a slow clock forward by the seconds it has lost\n"
+    "Last Update Mon Jan 15 08:00:00 1996\n\n"
+    "Now ------- Tue Jan 16 20:00:00 1996\n\n"
+    "Difference  129600.000000\n"
+    "Delay ----- 15.000000\n\n"
+    "Delay 15.000000 Delayed 0.250000 Accumulated 15.250000 ";
+const std::string HEAD_ES =
+    "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"
+    " Adelanta el reloj los segundos que ha perdido\n\n"
+    "Última Actualización Mon Jan 15 08:00:00 1996\n\n"
+    "Ahora -------------- Tue Jan 16 20:00:00 1996\n\n"
+    "Diferencia --------- 129600.000000\n"
+    "Retraso ------------ 15.000000\n\n"
+    "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
+
+const std::string USAGE_EN =
+    "Usage: tickwise_en [--dry-run] [--quiet] [RATE]\n"
+    "       tickwise_en --help | --version\n"
+    "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
+    "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
+    "is kept in duvavud.dat in the current directory; without RATE, or without\n"
+    "that file, the present time is recorded as a new baseline.\n"
+    "  --dry-run      report as with RATE, but change nothing\n"
+    "  --quiet        say nothing when a new baseline is recorded\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n";
+const std::string USAGE_ES =
+    "Uso: tickwise_es [--dry-run] [--quiet] [RITMO]\n"
+    "     tickwise_es --help | --version\n"
+    "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
+    "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
+    "10.4). El estado se guarda en duvavud.dat, en el directorio actual; sin\n"
+    "RITMO, o si no existe ese archivo, se registra la hora actual como nueva\n"
+    "referencia.\n"
+    "  --dry-run      informa como con RITMO, pero no cambia nada\n"
+    "  --quiet        no dice nada al registrar una nueva referencia\n"
+    "  -h, --help     muestra esta ayuda\n"
+    "  -V, --version  muestra la versión\n";
+
+Invocation at(std::vector<std::string> args, std::string edition) {
+    Invocation how;
+    how.edition = std::move(edition);
+    how.args = std::move(args);
+    how.faketime = T0;
+    return how;
+}
+
+// The encoding by the journal and the locale, end to end: the Spanish
+// report, --help and a diagnostic in the encoding chosen; the English
+// edition the same in every case.
+struct EnvironmentCase {
+    const char* name;
+    std::vector<std::string> env;
+    bool journal;
+    const char* codeset;
+};
+
+std::vector<EnvironmentCase> environment_cases() {
+    return {
+        {"no_locale", {}, false, CP850},
+        {"lc_all_c", {"LC_ALL=C"}, false, CP850},
+        {"lang_posix", {"LANG=POSIX"}, false, CP850},
+        {"lang_utf8", {"LANG=es_ES.UTF-8"}, false, UTF8},
+        {"lang_utf8_lower_case", {"LANG=es_MX.utf8"}, false, UTF8},
+        {"lc_ctype_c_utf8", {"LC_CTYPE=C.UTF-8", "LANG=C"}, false, UTF8},
+        {"lc_all_c_over_lang_utf8", {"LC_ALL=C", "LANG=es_ES.UTF-8"}, false, CP850},
+        {"empty_lc_all_is_unset", {"LC_ALL=", "LANG=es_ES.UTF-8"}, false, UTF8},
+        {"lang_latin1", {"LANG=es_ES.ISO-8859-1"}, false, LATIN1},
+        {"lang_latin9", {"LANG=es_ES.iso885915@euro"}, false, LATIN1},
+        {"lc_all_euro_without_codeset", {"LC_ALL=es_ES@euro", "LANG=es_ES.UTF-8"}, false, LATIN1},
+        {"lang_latin2_is_no_latin1", {"LANG=es_ES.ISO-8859-2"}, false, CP850},
+        {"journal", {}, true, UTF8},
+        {"journal_whatever_the_locale", {"LC_ALL=es_ES.ISO-8859-1"}, true, UTF8},
+        // Inherited from a unit by a shell whose output is a file: not the journal.
+        {"journal_stream_of_another_file", {"JOURNAL_STREAM=8:12345"}, false, CP850},
+    };
+}
+
+void PrintTo(const EnvironmentCase& k, std::ostream* os) { *os << k.name; }
+
+class Encoding : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(Encoding, FollowsTheJournalThenTheLocaleElseCodePage850) {
+    const EnvironmentCase& k = GetParam();
+    struct Run {
+        Invocation how;
+        std::string out, err;  // in UTF-8
+    };
+    Invocation refused_es = at({"10"}, "es"), refused_en = at({"10"}, "en");
+    refused_es.answer_clock = refused_en.answer_clock = false;
+    const Run spanish[] = {
+        {at({"10"}, "es"), HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ", ""},
+        {at({"--help"}, "es"), USAGE_ES, ""},
+        {refused_es, HEAD_ES + "\nAntes 20:0:0:12 ",
+         "tickwise_es: no se puede poner en hora el reloj: Operación no permitida\n"},
+    };
+    const Run english[] = {
+        {at({"10"}, "en"), HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ", ""},
+        {at({"--help"}, "en"), USAGE_EN, ""},
+        {refused_en, HEAD_EN + "\nBefore 20:0:0:12 ", "tickwise_en: cannot set the clock: Operation not permitted\n"},
+    };
+    for (const auto& [runs, codeset] : {std::pair{&spanish, k.codeset}, std::pair{&english, UTF8}}) {
+        for (const Run& run : *runs) {
+            Scratch dir;
+            dir.write("duvavud.dat", OWED_15);
+            Invocation how = run.how;
+            how.env = k.env;
+            how.journal = k.journal;
+            const Outcome o = run_tool(dir.path(), how);
+            EXPECT_EQ(o.out, in(codeset, run.out)) << how.edition << " " << how.args[0];
+            EXPECT_EQ(o.err, in(codeset, run.err)) << how.edition << " " << how.args[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Encoding, ::testing::ValuesIn(environment_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every diagnostic of the Spanish edition, each from its failure path, as
+// written here, in each encoding; and no English left in it.
+struct DiagnosticCase {
+    const char* name;
+    std::function<void(const Scratch& dir, const Scratch& device, Invocation& how)> setup;
+    int status;
+    std::string err;         // in UTF-8; {state} stands for the state file's full path
+    bool hold_lock = false;  // another process holds the directory's lock throughout
+};
+
+void example_state(const Scratch& dir) { dir.write("duvavud.dat", OWED_15); }
+void with_rtc(const Scratch& device, Invocation& how) {
+    device.write("rtc", "");
+    how.rtc = (device.path() / "rtc").string();
+    how.traced = "clock_adjtime,ioctl";
+}
+void unreadable(const Scratch& d, const std::string& name) {
+    std::filesystem::permissions(d.path() / name, std::filesystem::perms::none);
+}
+
+const std::string ES = "tickwise_es: ";
+const std::string TRY_HELP = "Pruebe 'tickwise_es --help' para más información.\n";
+const std::string BASELINE = ES + "se ha registrado una nueva referencia en {state}\n";
+const std::string DAMAGED = ES + "duvavud.dat está dañado y se sustituye por una nueva referencia: ";
+const std::string CHECK = ". Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia\n";
+const std::string LOST = " (la corrección se perderá al apagar el equipo)\n";
+
+std::vector<DiagnosticCase> diagnostic_cases() {
+    using S = const Scratch&;
+    using I = Invocation&;
+    const std::string refused_clock = ES + "no se puede poner en hora el reloj: Operación no permitida\n";
+    return {
+        {"record_refused", [](S d, S, I how) { example_state(d); how.args = {}; how.read_only_dir = true; }, 1,
+         ES + "no se puede registrar la nueva referencia en duvavud.dat: Permiso denegado\n"},
+        {"save_refused", [](S d, S, I how) { example_state(d); how.read_only_dir = true; }, 1,
+         ES + "no se puede guardar duvavud.dat: Permiso denegado\n"},
+        {"clock_refused", [](S d, S, I how) { example_state(d); how.answer_clock = false; }, 1, refused_clock},
+        {"clock_refused_and_old_record_not_restored",
+         [](S d, S, I how) {
+             example_state(d);
+             how.answer_clock = false;
+             how.traced = "clock_adjtime,renameat";
+             how.strace_options = {"-e", "inject=renameat:error=EIO:when=2"};
+         },
+         1,
+         ES + "no se puede poner en hora el reloj: Operación no permitida (y tampoco se puede restaurar el registro "
+              "anterior: Error de entrada/salida; duvavud.dat conserva el nuevo, así que esta corrección se pierde)\n"},
+        // A damaged record: the warning, then the new baseline's line.
+        {"short_state", [](S d, S, I) { d.write("duvavud.dat", "\x01\x02\x03"); }, 0,
+         DAMAGED + "tiene menos de 8 bytes\n" + BASELINE},
+        {"nan_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, NaN)); }, 0,
+         DAMAGED + "la fracción pendiente no es un número\n" + BASELINE},
+        {"negative_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, -0.25f)); }, 0,
+         DAMAGED + "la fracción pendiente es negativa\n" + BASELINE},
+        {"infinite_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, INF)); }, 0,
+         DAMAGED + "la fracción pendiente es infinita\n" + BASELINE},
+        {"huge_carry", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, 1e30f)); }, 0,
+         DAMAGED + "la fracción pendiente es de un segundo o más\n" + BASELINE},
+        {"carry_of_a_second", [](S d, S, I) { d.write("duvavud.dat", state_bytes(LAST, 1.0f)); }, 0,
+         DAMAGED + "la fracción pendiente es de un segundo o más\n" + BASELINE},
+        // New baselines: said, unless --quiet.
+        {"first_run", [](S, S, I) {}, 0, BASELINE},
+        {"run_without_a_rate", [](S d, S, I how) { example_state(d); how.args = {}; }, 0, BASELINE},
+        {"first_run_quiet", [](S, S, I how) { how.args = {"--quiet", "10"}; }, 0, ""},
+        {"quiet_damage_is_still_said", [](S d, S, I how) { d.write("duvavud.dat", "\x01"); how.args = {"10", "--quiet"}; },
+         0, DAMAGED + "tiene menos de 8 bytes\n"},
+        {"symbolic_link",
+         [](S d, S, I) {
+             d.write("elsewhere", OWED_15);
+             std::filesystem::create_symlink(d.path() / "elsewhere", d.path() / "duvavud.dat");
+         },
+         1, ES + "no se usa duvavud.dat: es un enlace simbólico (nunca se siguen)\n"},
+        {"fifo", [](S d, S, I) { ASSERT_EQ(mkfifo((d.path() / "duvavud.dat").c_str(), 0644), 0); }, 1,
+         ES + "no se usa duvavud.dat: no es un archivo normal\n"},
+        {"hard_link",
+         [](S d, S, I) {
+             example_state(d);
+             std::filesystem::create_hard_link(d.path() / "duvavud.dat", d.path() / "other-name");
+         },
+         1, ES + "no se usa duvavud.dat: tiene otros enlaces duros, que al guardarlo dejarían de ser el mismo archivo\n"},
+        {"state_unreadable", [](S d, S, I how) { example_state(d); unreadable(d, "duvavud.dat"); how.bound_by_modes = true; },
+         1, ES + "no se puede leer duvavud.dat: Permiso denegado\n"},
+        {"leftover_directory",
+         [](S d, S, I) {
+             example_state(d);
+             std::filesystem::create_directory(d.path() / "duvavud.dat.new");
+         },
+         1, ES + "no se puede eliminar duvavud.dat.new, que dejó una ejecución anterior: Es un directorio\n"},
+        {"directory_removed", [](S, S, I how) { how.remove_dir_first = true; }, 1,
+         ES + "no se puede usar el directorio actual, que se ha eliminado: No existe el archivo o el directorio\n"},
+        {"directory_unreadable",
+         [](S d, S, I how) {
+             std::filesystem::permissions(d.path(), std::filesystem::perms(0300));
+             how.bound_by_modes = true;
+         },
+         1, ES + "no se puede abrir el directorio actual: Permiso denegado\n"},
+        {"lock_fails",
+         [](S d, S, I how) {
+             example_state(d);
+             how.traced = "clock_adjtime,flock";
+             how.strace_options = {"-e", "inject=flock:error=ENOLCK"};
+         },
+         1, ES + "no se puede bloquear el directorio actual: No quedan bloqueos disponibles\n"},
+        {"lock_held", [](S d, S, I) { example_state(d); }, 1,
+         ES + "no se puede bloquear el directorio actual: otro proceso lo tiene bloqueado desde hace 10 s\n", true},
+        {"ntp_service", [](S d, S, I how) { example_state(d); how.ntp_synchronised = true; }, 0,
+         ES + "aviso: un servicio NTP también mantiene en hora este reloj: los dos correctores entrarán en conflicto\n"},
+        {"report_unwritable", [](S d, S, I how) { example_state(d); how.stdout_full = true; }, 1,
+         ES + "no se puede escribir el informe: No queda espacio en el dispositivo\n"},
+        // The command line: a refusal, then where to find help.
+        {"rate_out_of_range", [](S d, S, I how) { example_state(d); how.args = {"86400,5"}; }, 2,
+         ES + "ritmo fuera de rango: 86400,5 (un reloj no puede atrasar ni adelantar un día o más al día)\n" + TRY_HELP},
+        {"rate_of_10000_bytes", [](S d, S, I how) { example_state(d); how.args = {std::string(10000, '9')}; }, 2,
+         ES + "ritmo fuera de rango: " + std::string(64, '9') + "... (un reloj no puede atrasar ni adelantar un día o "
+              "más al día)\n" + TRY_HELP},
+        {"unknown_option", [](S d, S, I how) { example_state(d); how.args = {"10", "--simular"}; }, 2,
+         ES + "opción no reconocida '--simular'\n" + TRY_HELP},
+        {"unknown_option_of_10000_bytes",
+         [](S d, S, I how) { example_state(d); how.args = {"--" + std::string(9998, 'x')}; }, 2,
+         ES + "opción no reconocida '--" + std::string(62, 'x') + "...'\n" + TRY_HELP},
+        {"unknown_short_option", [](S d, S, I how) { example_state(d); how.args = {"-q"}; }, 2,
+         ES + "opción no reconocida '-q'\n" + TRY_HELP},
+        {"rate_without_digits", [](S d, S, I how) { example_state(d); how.args = {"diez"}; }, 0,
+         ES + "aviso: el ritmo 'diez' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
+        {"option_word_after_the_end_of_options", [](S d, S, I how) { example_state(d); how.args = {"--", "--dry-run"}; }, 0,
+         ES + "aviso: el ritmo '--dry-run' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
+        // What no clock could mean.
+        {"record_ahead", [](S d, S, I) { d.write("duvavud.dat", state_bytes(int32_t(NOW + 2 * 86400), 0.0f)); }, 1,
+         ES + "no se corrige: duvavud.dat es del 1996-01-18 20:00:00, más de un día por delante del reloj, que marca "
+              "1996-01-16 20:00:00" + CHECK},
+        {"record_too_old", [](S d, S, I) { d.write("duvavud.dat", state_bytes(5, 0.0f)); }, 1,
+         ES + "no se corrige: duvavud.dat es del 1970-01-01 00:00:05, más de diez años (3652,425 días) por detrás del "
+              "reloj, que marca 1996-01-16 20:00:00" + CHECK},
+        // 100 days at 1000.5 s a day.
+        {"step_over_a_day",
+         [](S d, S, I how) {
+             d.write("duvavud.dat", state_bytes(int32_t(NOW - 100 * 86400), 0.0f));
+             how.args = {"1000,5"};
+         },
+         1,
+         ES + "no se adelanta el reloj 100050 s, más de un día: es el retraso acumulado en 8640000 s a 1000.5 s al día. "
+              "Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una nueva referencia\n"},
+        // The hardware clock.
+        {"hardware_clock_refuses", [](S d, S device, I how) { example_state(d); with_rtc(device, how); }, 1,
+         ES + "no se puede poner en hora el reloj de tiempo real (RTC) /dev/rtc: Operación no apropiada para el "
+              "dispositivo" + LOST},
+        {"hardware_clock_unopenable",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             unreadable(device, "rtc");
+             how.bound_by_modes = true;
+         },
+         1, ES + "no se puede abrir el reloj de tiempo real (RTC) /dev/rtc: Permiso denegado" + LOST},
+        {"hardware_clock_not_permitted",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             how.rtc_open_error = EPERM;
+         },
+         1, ES + "no se puede abrir el reloj de tiempo real (RTC) /dev/rtc: Operación no permitida" + LOST},
+        {"adjtime_unreadable",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             device.write("adjtime", "0.0 0 0.0\n0\nUTC\n");
+             unreadable(device, "adjtime");
+             how.adjtime = (device.path() / "adjtime").string();
+             how.bound_by_modes = true;
+         },
+         1, ES + "no se puede leer /etc/adjtime: Permiso denegado" + LOST},
+        // Dry runs.
+        {"dry_run_steps_and_sets_the_hardware_clock_in_utc",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             how.args = {"--dry-run", "10"};
+             how.claim_clock_right = true;
+         },
+         0,
+         ES + "simulación: se guardaría duvavud.dat y se adelantaría el reloj 15 s\n" +
+             ES + "simulación: se pondría el reloj de tiempo real (RTC) /dev/rtc a 1996-01-16 20:00:15 UTC\n"},
+        {"dry_run_sets_the_hardware_clock_in_local_time",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             device.write("adjtime", "0.0 0 0.0\n0\nLOCAL\n");
+             how.adjtime = (device.path() / "adjtime").string();
+             how.tz = "Europe/Madrid";
+             how.faketime = "1996-01-16 21:00:00.12";
+             how.args = {"--dry-run", "10"};
+             how.claim_clock_right = true;
+         },
+         0,
+         ES + "simulación: se guardaría duvavud.dat y se adelantaría el reloj 15 s\n" +
+             ES + "simulación: se pondría el reloj de tiempo real (RTC) /dev/rtc a 1996-01-16 21:00:15, hora local\n"},
+        {"dry_run_records_a_baseline", [](S, S, I how) { how.args = {"--dry-run", "10"}; }, 0,
+         ES + "simulación: se registraría una nueva referencia en duvavud.dat\n"},
+        {"dry_run_nothing_due",
+         [](S d, S, I how) {
+             d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
+             how.args = {"--dry-run", "10"};
+         },
+         0, ES + "simulación: aún no hay nada que corregir; no se cambiaría nada\n"},
+        {"dry_run_stops_where_a_real_run_would", [](S d, S, I how) { example_state(d); how.args = {"--dry-run", "10"}; }, 1,
+         refused_clock + ES + "simulación: una ejecución real se detendría aquí; no se ha cambiado nada\n"},
+        // An errno value the catalogue has no text for.
+        {"unknown_error",
+         [](S d, S, I how) {
+             example_state(d);
+             how.args = {};
+             how.traced = "clock_adjtime,renameat";
+             how.strace_options = {"-e", "inject=renameat:error=EREMOTEIO"};
+         },
+         1, ES + "no se puede registrar la nueva referencia en duvavud.dat: Error desconocido 121\n"},
+    };
+}
+
+void PrintTo(const DiagnosticCase& k, std::ostream* os) { *os << k.name; }
+
+// Pieces of the English edition's texts (between their values) and of the C
+// library's errno texts, long enough to mean something.
+std::vector<std::string> english_phrases() {
+    std::vector<std::string> phrases;
+    for (std::string_view text : CATALOG_EN.diagnostics) {
+        for (std::size_t at; !text.empty(); text.remove_prefix(std::min(text.size(), at + 2))) {
+            at = std::min(text.find("%s"), text.size());
+            if (at > 8) phrases.emplace_back(text.substr(0, at));
+        }
+    }
+    phrases.emplace_back(CATALOG_EN.try_help);
+    for (int error = 1; error < 134; ++error) phrases.emplace_back(std::strerror(error));
+    return phrases;
+}
+
+class SpanishDiagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(SpanishDiagnostics, AreWrittenInSpanishInTheReportsEncoding) {
+    const DiagnosticCase& k = GetParam();
+    static const std::vector<std::string> english = english_phrases();
+    for (const auto& [codeset, locale] : {std::pair{CP850, ""}, std::pair{UTF8, "LANG=es_ES.UTF-8"},
+                                          std::pair{LATIN1, "LANG=es_ES@euro"}}) {
+        Scratch dir, device;
+        Invocation how = at({"10"}, "es");
+        if (*locale != '\0') how.env = {locale};
+        k.setup(dir, device, how);
+        if (how.read_only_dir) std::filesystem::permissions(dir.path(), std::filesystem::perms(0555));
+        const int lock = k.hold_lock ? open(dir.path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        ASSERT_TRUE(!k.hold_lock || flock(lock, LOCK_EX) == 0);
+        std::string expected = k.err;
+        if (const std::size_t at = expected.find("{state}"); at != std::string::npos)
+            expected.replace(at, 7, (std::filesystem::canonical(dir.path()) / "duvavud.dat").string());
+
+        const Outcome o = run_tool(dir.path(), how);
+        if (lock >= 0) close(lock);
+
+        EXPECT_EQ(o.status, k.status) << codeset;
+        EXPECT_EQ(o.err, in(codeset, expected)) << codeset;
+        for (const std::string& phrase : english) EXPECT_EQ(o.err.find(phrase), std::string::npos) << phrase;
+        std::error_code gone;  // a run may have removed it
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755), gone);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpanishDiagnostics, ::testing::ValuesIn(diagnostic_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tickwise::testing
