@@ -98,10 +98,23 @@ Arguments parse_arguments(int argc, char** argv) {
             args.dry_run = true;
         } else if (option && arg == "--quiet") {
             args.quiet = true;
+        } else if (option && (arg == "--reading" || arg == "--behind")) {
+            // The value is the next word, whatever it starts with (--behind -3).
+            const bool has_value = i + 1 < argc;
+            if (args.action != Arguments::Run) {
+                i += has_value ? 1 : 0;
+                continue;
+            }
+            args.action = has_value ? Arguments::Reading : Arguments::Missing;
+            args.unknown = has_value ? nullptr : argv[i];
+            args.behind = arg == "--behind";
+            if (has_value) args.reading = argv[++i];
         } else if (option) {
             if (args.action != Arguments::Run) continue;
             args.action = arg == "--help" || arg == "-h"      ? Arguments::Help
                           : arg == "--version" || arg == "-V" ? Arguments::Version
+                          : arg == "--readings"               ? Arguments::Readings
+                          : arg == "--forget-readings"        ? Arguments::Forget
                                                               : Arguments::Unknown;
             if (args.action == Arguments::Unknown) args.unknown = argv[i];
         } else if (args.rate == nullptr) {

@@ -26,11 +26,15 @@ Rate parse_rate(const char* text);
 // "--" ends the options. A dash and a letter is an option (-h, -V), a dash
 // and anything else a rate (-10).
 struct Arguments {
-    enum Action { Run, Help, Version, Unknown } action = Run;  // the first option that acts
+    // The first option that acts. Reading: --reading TIME or --behind SECONDS;
+    // Readings: --readings; Forget: --forget-readings.
+    enum Action { Run, Help, Version, Unknown, Missing, Reading, Readings, Forget } action = Run;
     bool dry_run = false;
     bool quiet = false;             // no line for a new baseline
     const char* rate = nullptr;     // null: a recording run
-    const char* unknown = nullptr;  // the option not recognised
+    const char* unknown = nullptr;  // the option not recognised, or the one missing its value
+    const char* reading = nullptr;  // --reading's time, or --behind's seconds
+    bool behind = false;            // the reading is --behind's
 };
 
 Arguments parse_arguments(int argc, char** argv);

@@ -15,14 +15,15 @@ std::int32_t wrapped_difference(std::int32_t now, std::int32_t then) {
 
 }  // namespace
 
-Correction compute_correction(float rate, std::int32_t now, const StateRecord& state) {
+Correction compute_correction(float rate, std::int32_t now, const StateRecord& state, double extra) {
     Correction c;
     // Each step rounded to its variable's type, as on amd64; on x87 the
     // build stores every variable (-ffloat-store), which does that rounding.
     const std::int32_t seconds = wrapped_difference(now, state.last_update);
     const float elapsed = static_cast<float>(seconds);
     const double days = double{elapsed} / double{SECONDS_PER_DAY};
-    const double accrued_d = double{rate} * days;
+    // Added only when there is one: -0.0 + 0.0 would lose the delay's sign.
+    const double accrued_d = extra != 0.0 ? double{rate} * days + extra : double{rate} * days;
     const float accrued = static_cast<float>(accrued_d);
     const float carried_in = state.carry;
     const double total_d = double{accrued} + double{carried_in};

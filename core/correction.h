@@ -32,8 +32,9 @@ struct Correction {
     bool due = false;         // total >= MIN_STEP, the rate positive and elapsed not negative
 };
 
-// rate: seconds the clock loses per day; now: the low 32 bits of the present.
-Correction compute_correction(float rate, std::int32_t now, const StateRecord& state);
+// rate: seconds the clock loses per day; now: the low 32 bits of the present;
+// extra: seconds owed beyond the rate's (a reading's), added to the delay.
+Correction compute_correction(float rate, std::int32_t now, const StateRecord& state, double extra = 0.0);
 
 // The same with two rates: rate over the running seconds, off_rate over the
 // seconds powered off or suspended, plus `measured` seconds found outright;

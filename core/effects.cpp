@@ -24,9 +24,16 @@ ClocksLoad SystemEffects::load_clocks() { return tickwise::load_clocks(dir_fd_);
 
 int SystemEffects::measure_hardware_clock(double& behind) { return tickwise::measure_hardware_clock(behind); }
 
+ReadingsLoad SystemEffects::load_readings() { return tickwise::load_readings(dir_fd_); }
+
+int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name) {
+    return tickwise::enabled_timer(prefix, name.data(), name.size());
+}
+
 int SystemEffects::remove_leftover() {
-    const int error = tickwise::remove_leftover(dir_fd_);
-    return error != 0 ? error : remove_clocks_leftover(dir_fd_);
+    int error = tickwise::remove_leftover(dir_fd_);
+    if (error == 0) error = remove_clocks_leftover(dir_fd_);
+    return error != 0 ? error : remove_readings_leftover(dir_fd_);
 }
 
 void SystemEffects::hold_signals() { hold_termination_signals(); }
@@ -35,13 +42,18 @@ SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwis
 
 SaveResult SystemEffects::save_clocks(const ClocksRecord& record) { return tickwise::save_clocks(dir_fd_, record); }
 
+SaveResult SystemEffects::save_readings(const ReadingsRecord& record) { return tickwise::save_readings(dir_fd_, record); }
+
+int SystemEffects::remove_readings() { return tickwise::remove_readings(dir_fd_); }
+
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
 int DryRunEffects::remove_leftover() {
-    const int error = foresee_remove(dir_fd_, NEW_STATE_FILE);
-    return error != 0 ? error : foresee_remove(dir_fd_, NEW_CLOCKS_FILE);
+    int error = foresee_remove(dir_fd_, NEW_STATE_FILE);
+    if (error == 0) error = foresee_remove(dir_fd_, NEW_CLOCKS_FILE);
+    return error != 0 ? error : foresee_remove(dir_fd_, NEW_READINGS_FILE);
 }
 
 SaveResult DryRunEffects::save_state(const StateRecord&) {
@@ -53,6 +65,13 @@ SaveResult DryRunEffects::save_clocks(const ClocksRecord&) {
     const int error = foresee_replace(dir_fd_, CLOCKS_FILE, NEW_CLOCKS_FILE);
     return {error, error == 0};
 }
+
+SaveResult DryRunEffects::save_readings(const ReadingsRecord&) {
+    const int error = foresee_replace(dir_fd_, READINGS_FILE, NEW_READINGS_FILE);
+    return {error, error == 0};
+}
+
+int DryRunEffects::remove_readings() { return foresee_remove(dir_fd_, READINGS_FILE); }
 
 int DryRunEffects::step_clock(std::int64_t) { return may_set_clock() ? 0 : EPERM; }
 

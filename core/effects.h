@@ -8,6 +8,7 @@
 
 #include "core/clocks_file.h"
 #include "core/hardware_clock.h"
+#include "core/readings_file.h"
 #include "core/state_file.h"
 #include "platform/datetime.h"
 
@@ -27,6 +28,10 @@ public:
     virtual int read_boot_clocks(BootClocks& boot) = 0;
     virtual ClocksLoad load_clocks() = 0;
     virtual int measure_hardware_clock(double& behind) = 0;
+    // Readings: their file, and the edition's timer enabled now (`prefix`,
+    // "tickwise@"), ENOENT when none is.
+    virtual ReadingsLoad load_readings() = 0;
+    virtual int enabled_timer(const char* prefix, std::array<char, 128>& name) = 0;
 
     // What it changes; only the executor calls these.
     // Removes a new state file left by a run that died mid-save.
@@ -37,6 +42,9 @@ public:
     virtual SaveResult save_state(const StateRecord& record) = 0;
     // Replaces the side file whole.
     virtual SaveResult save_clocks(const ClocksRecord& record) = 0;
+    // Replaces the readings file whole, or removes it.
+    virtual SaveResult save_readings(const ReadingsRecord& record) = 0;
+    virtual int remove_readings() = 0;
     // Steps the system clock forward by whole seconds.
     virtual int step_clock(std::int64_t seconds) = 0;
     // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
@@ -55,10 +63,14 @@ public:
     int read_boot_clocks(BootClocks& boot) override;
     ClocksLoad load_clocks() override;
     int measure_hardware_clock(double& behind) override;
+    ReadingsLoad load_readings() override;
+    int enabled_timer(const char* prefix, std::array<char, 128>& name) override;
     int remove_leftover() override;
     void hold_signals() override;
     SaveResult save_state(const StateRecord& record) override;
     SaveResult save_clocks(const ClocksRecord& record) override;
+    SaveResult save_readings(const ReadingsRecord& record) override;
+    int remove_readings() override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
@@ -81,10 +93,16 @@ public:
     int read_boot_clocks(BootClocks& boot) override { return system_.read_boot_clocks(boot); }
     ClocksLoad load_clocks() override { return system_.load_clocks(); }
     int measure_hardware_clock(double& behind) override { return system_.measure_hardware_clock(behind); }
+    ReadingsLoad load_readings() override { return system_.load_readings(); }
+    int enabled_timer(const char* prefix, std::array<char, 128>& name) override {
+        return system_.enabled_timer(prefix, name);
+    }
     int remove_leftover() override;
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override;
     SaveResult save_clocks(const ClocksRecord& record) override;
+    SaveResult save_readings(const ReadingsRecord& record) override;
+    int remove_readings() override;
     int step_clock(std::int64_t seconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 

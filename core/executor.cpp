@@ -4,6 +4,7 @@
 #include "core/executor.h"
 
 #include "core/clock_step.h"
+#include "core/reading_text.h"
 
 namespace tickwise {
 
@@ -37,6 +38,14 @@ void say(const Refusal& r, Diagnostics& diagnostics) {
                                                       rate_text(r.rate, per_day));
     case Refusal::ClocksRefused: return diagnostics.line<DIAG_REFUSED_CLOCKS>();
     case Refusal::ClocksUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCKS>(r.error);
+    case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
+    case Refusal::NoSuchTime: return diagnostics.line<DIAG_NO_SUCH_TIME>(V::echo(r.text));
+    case Refusal::NotSeconds: return diagnostics.line<DIAG_NOT_SECONDS>(V::echo(r.text));
+    case Refusal::OffsetOverADay: return diagnostics.line<DIAG_OFFSET_OVER_A_DAY>(V::number(static_cast<std::int64_t>(r.offset)));
+    case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
+    case Refusal::ReadingsRefused: return diagnostics.line<DIAG_REFUSED_READINGS>();
+    case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
+    case Refusal::ReadingsUnreadable: return diagnostics.error<DIAG_CANNOT_READ_READINGS>(r.error);
     }
 }
 
@@ -52,6 +61,76 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
     case StateFault::NotRegular:
     case StateFault::HardLinks: return;
     }
+}
+
+// Numbers as the edition writes them: "10.57", "10,57".
+struct Decimal {
+    char text[40];
+    Decimal(double value, int decimals, char point) { format_decimal(value, decimals, point, text, sizeof text); }
+    operator std::string_view() const { return text; }
+};
+
+// What the readings give: the latest one, the rate, and what to do with it.
+void say_readings(const Plan& plan, Report& report, bool latest_only) {
+    const ReadingsView& v = plan.view;
+    const ReadingsRecord& r = v.record;
+    const char point = report.catalog().decimal_point;
+    using V = Diagnostics::Value;
+    const RateFit& fit = v.fit;
+    if (r.count == 0) return report.say<READING_NONE>();
+    for (std::size_t i = latest_only ? r.count - 1 : 0; i < r.count; ++i) {
+        const KeptReading& k = r.readings[i];
+        const V number = V::number(static_cast<std::int64_t>(i + 1));
+        if (latest_only) {
+            if (k.offset >= 0) report.say<READING_BEHIND>(number, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
+            else report.say<READING_AHEAD>(number, Decimal(-k.offset, 1, point), Decimal(k.sigma, 1, point));
+            if (i == 0) break;
+            const KeptReading& p = r.readings[i - 1];
+            report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
+                                      Decimal(static_cast<double>(k.clock - p.clock) / 86400e9, 1, point),
+                                      Decimal(k.offset - p.offset + static_cast<double>(k.stepped - p.stepped), 1, point),
+                                      Decimal(static_cast<double>(k.stepped - p.stepped), 1, point));
+            break;
+        }
+        char when[DATE_MAX];
+        const std::string_view date{when, date_text(k.clock / 1'000'000'000, when)};
+        const double residual = fit.residual[i];
+        report.say<READING_LISTED>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point),
+                                   residual == residual ? std::string_view(Decimal(residual, 2, point)) : "-");
+    }
+    if (v.left_out > 0) report.say<READING_LEFT_OUT>(V::number(static_cast<std::int64_t>(v.left_out + 1)));
+    char when[DATE_MAX];
+    const std::string_view again{when, date_text(v.read_again, when)};
+    if (fit.kind == FitKind::None) {
+        if (fit.why == FitWhy::TooUncertain)
+            return report.say<READING_TOO_UNCERTAIN>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point),
+                                                     again);
+        return report.say<READING_READ_AGAIN>(again);
+    }
+    // The interval printed is two standard deviations.
+    if (fit.kind == FitKind::Two) {
+        report.say<READING_RATES>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point),
+                                  Decimal(fit.off_rate, 2, point), Decimal(2 * fit.off_rate_sigma, 2, point));
+    } else {
+        report.say<READING_RATE>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point));
+        if (v.off_share > 0.05) report.say<READING_ONE_RATE_WHY>();
+    }
+    if (fit.rate <= 0.0) return report.say<READING_NO_TIMER_GAINS>(Decimal(fit.rate, 2, point));
+    if (fit.rate >= 1000.0) return report.say<READING_NO_TIMER_FAST>(Decimal(fit.rate, 2, point));
+    // The instance with a point, as a unit's name is written in either edition.
+    char unit[128];
+    const Decimal rate(fit.rate, 2, '.');
+    if (fit.kind == FitKind::Two) {
+        const Decimal off(fit.off_rate, 2, '.');
+        std::snprintf(unit, sizeof unit, "%.*s%s:%s.timer", static_cast<int>(report.catalog().timer.size()),
+                      report.catalog().timer.data(), rate.text, off.text);
+    } else {
+        std::snprintf(unit, sizeof unit, "%.*s%s.timer", static_cast<int>(report.catalog().timer.size()),
+                      report.catalog().timer.data(), rate.text);
+    }
+    const std::string_view now{plan.timer.data()};
+    if (!now.empty() && now != std::string_view(unit)) return report.say<READING_SWITCH_TIMER>(now, std::string_view(unit));
+    report.say<READING_ENABLE_TIMER>(std::string_view(unit));
 }
 
 void say_note(const Plan& plan, Diagnostics& diagnostics) {
@@ -109,11 +188,19 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
             return undo<DIAG_CANNOT_SAVE_CLOCKS>(effects, diagnostics, side.error, &plan.old_record);
         }
     }
+    if (plan.readings) {
+        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
+            done.status = EXIT_FAILED;
+            return undo<DIAG_CANNOT_SAVE_READINGS>(effects, diagnostics, kept.error, &plan.old_record);
+        }
+    }
     report.line_break();
 
     const Failure<StepFailure> stepped = step_and_report(effects, report, plan.seconds);
     if (stepped.error != 0) {
         done.status = EXIT_FAILED;
+        // The readings' total of steps goes back too; should that fail, a fit counts this step once too often.
+        if (plan.old_readings) effects.save_readings(*plan.old_readings);
         if (stepped.what == StepFailure::Read)
             return undo<DIAG_CANNOT_READ_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);
         return undo<DIAG_CANNOT_SET_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);
@@ -143,6 +230,33 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
     case Plan::Refuse:
         say(plan.refusal, diagnostics);
         done.status = EXIT_FAILED;
+        if (plan.refusal.kind == Refusal::NotATime || plan.refusal.kind == Refusal::NoSuchTime ||
+            plan.refusal.kind == Refusal::NotSeconds) {
+            diagnostics.try_help();
+            done.status = EXIT_USAGE;
+        }
+        return done;
+    case Plan::Reading:
+        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
+            diagnostics.error<DIAG_CANNOT_SAVE_READINGS>(kept.error);
+            done.status = EXIT_FAILED;
+            return done;
+        }
+        done.saved = true;
+        say_readings(plan, report, true);
+        return done;
+    case Plan::ListReadings:
+        say_readings(plan, report, false);
+        return done;
+    case Plan::ForgetReadings:
+        if (!plan.readings_exist) {
+            diagnostics.line<DIAG_NO_READINGS_TO_FORGET>();
+        } else if (const int error = effects.remove_readings(); error != 0) {
+            diagnostics.error<DIAG_CANNOT_REMOVE_READINGS>(error);
+            done.status = EXIT_FAILED;
+        } else {
+            done.saved = true;
+        }
         return done;
     case Plan::Record:
         say_damage(plan.damage, diagnostics);
@@ -167,6 +281,13 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
     if (plan.clocks) {
         if (const SaveResult side = effects.save_clocks(*plan.clocks); side.error != 0) {
             diagnostics.error<DIAG_CANNOT_SAVE_CLOCKS>(side.error);
+            done.status = EXIT_FAILED;
+            return done;
+        }
+    }
+    if (plan.readings) {
+        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
+            diagnostics.error<DIAG_CANNOT_SAVE_READINGS>(kept.error);
             done.status = EXIT_FAILED;
             return done;
         }

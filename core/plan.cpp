@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/correction.h"
+#include "core/reading_text.h"
 
 namespace tickwise {
 
@@ -41,7 +42,7 @@ struct Split {
 };
 
 // A correcting run from a usable record; with `split`, at two rates.
-Plan correct(const Observation& seen, const StateRecord& state, const Split* split) {
+Plan correct(const Observation& seen, const StateRecord& state, const Split* split, double extra) {
     const float rate = *seen.rate;
     const std::int64_t now = seen.now;
     // What no clock could mean is refused, loudly, with nothing changed.
@@ -55,8 +56,8 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
     }
     const Correction c = split != nullptr
                              ? compute_two_rate_correction(rate, *seen.off_rate, low_32_bits(now), state, split->running,
-                                                           split->off, split->measured)
-                             : compute_correction(rate, low_32_bits(now), state);
+                                                           split->off, split->measured + extra)
+                             : compute_correction(rate, low_32_bits(now), state, extra);
     if (c.due && c.step > STEP_LIMIT) {
         Refusal r;
         r.kind = Refusal::StepOverADay;
@@ -77,9 +78,9 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
     return plan;
 }
 
-Plan decide_state(const Observation& seen, const Split* split) {
+Plan decide_state(const Observation& seen, const Split* split, double extra = 0.0) {
     switch (seen.state.status) {
-    case LoadStatus::Ok: return correct(seen, seen.state.state, split);
+    case LoadStatus::Ok: return correct(seen, seen.state.state, split, extra);
     case LoadStatus::Missing: return record(seen.now, StateFault::None);
     case LoadStatus::Damaged: return record(seen.now, seen.state.fault);
     case LoadStatus::Refused: return refuse({.kind = Refusal::StateRefused, .fault = seen.state.fault});
@@ -109,7 +110,7 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
 
 // With two rates: the plan at the right rates when the side file allows,
 // and the side file it leaves.
-Plan decide_two_rates(const Observation& seen) {
+Plan decide_two_rates(const Observation& seen, double extra) {
     const ClocksLoad& side = seen.clocks;
     if (side.status == ClocksStatus::Refused) return refuse({.kind = Refusal::ClocksRefused});
     if (side.status == ClocksStatus::Failed) return refuse({.kind = Refusal::ClocksUnreadable, .error = side.error});
@@ -117,7 +118,7 @@ Plan decide_two_rates(const Observation& seen) {
     const bool usable = correcting && side.status == ClocksStatus::Ok && paired(side.record, seen.state.state);
     Split split;
     if (usable) split = split_of(seen, side.record);
-    Plan plan = decide_state(seen, usable ? &split : nullptr);
+    Plan plan = decide_state(seen, usable ? &split : nullptr, extra);
     if (plan.kind == Plan::Refuse) return plan;
     if (correcting && !usable)
         plan.note = side.status == ClocksStatus::Missing ? Plan::ClocksMissing
@@ -151,6 +152,151 @@ Plan decide_two_rates(const Observation& seen) {
     return plan;
 }
 
+// The fit's readings: seconds, origins the file's own.
+std::size_t fit_input(const ReadingsRecord& record, std::size_t left_out, std::array<Reading, MAX_READINGS>& in) {
+    for (std::size_t i = 0; i < record.count; ++i) {
+        const KeptReading& k = record.readings[i];
+        in[i] = {static_cast<double>(k.clock) / NANOS, k.offset, k.sigma, static_cast<double>(k.stepped),
+                 static_cast<double>(k.running) / NANOS, i < left_out};
+    }
+    return record.count;
+}
+
+// Readings before an interval in which something else set the clock are left
+// out: within a boot the clock less CLOCK_BOOTTIME moves only by steps, and
+// an NTP service that keeps the clock sets it too.
+std::size_t left_out_of(const ReadingsRecord& record) {
+    std::size_t left_out = 0;
+    for (std::size_t i = 1; i < record.count; ++i) {
+        const KeptReading& a = record.readings[i - 1];
+        const KeptReading& b = record.readings[i];
+        const std::int64_t moved = (b.clock - b.boottime) - (a.clock - a.boottime);
+        const std::int64_t stepped = (b.stepped - a.stepped) * static_cast<std::int64_t>(NANOS);
+        const std::int64_t unexplained = moved > stepped ? moved - stepped : stepped - moved;
+        if (b.synchronised || (a.boot == b.boot && unexplained > 2 * static_cast<std::int64_t>(NANOS))) left_out = i;
+    }
+    return left_out;
+}
+
+ReadingsView view_of(const ReadingsRecord& record) {
+    ReadingsView v;
+    v.record = record;
+    v.left_out = left_out_of(record);
+    std::array<Reading, MAX_READINGS> in{};
+    const std::size_t n = fit_input(record, v.left_out, in);
+    v.fit = fit_rates({in.data(), n});
+    if (n >= 2 && v.left_out + 1 < n) {
+        const Reading& first = in[v.left_out];
+        const Reading& last = in[n - 1];
+        const double span = last.clock - first.clock - (last.stepped - first.stepped);
+        if (span > 0) v.off_share = 1.0 - (last.running - first.running) / span;
+    }
+    // When to read again for a rate: a day after the first, or when the
+    // uncertainty, shrinking with the span, would be a tenth of the rate.
+    const double first = n > v.left_out ? in[v.left_out].clock : 0.0;
+    const double last = n > 0 ? in[n - 1].clock : 0.0;
+    if (v.fit.kind == FitKind::None && n > 0) {
+        double when = first + MIN_SPAN;
+        if (v.fit.why == FitWhy::TooUncertain && v.fit.rate == v.fit.rate && v.fit.rate != 0.0) {
+            const double magnitude = v.fit.rate < 0 ? -v.fit.rate : v.fit.rate;
+            const double needed = (last - first) * v.fit.rate_sigma / (MAX_RELATIVE_SIGMA * magnitude);
+            when = first + (needed < 30 * MIN_SPAN ? needed : 30 * MIN_SPAN);
+        }
+        if (when < last + 3600) when = last + 3600;
+        v.read_again = static_cast<std::int64_t>(when);
+    }
+    return v;
+}
+
+// The readings file as a run may use it, or why it refuses.
+bool readings_usable(const ReadingsLoad& load, Refusal& r) {
+    switch (load.status) {
+    case ReadingsStatus::Ok:
+    case ReadingsStatus::Missing: return true;
+    case ReadingsStatus::Refused: r.kind = Refusal::ReadingsRefused; return false;
+    case ReadingsStatus::Damaged: r.kind = Refusal::ReadingsDamaged; return false;
+    case ReadingsStatus::Failed: r.kind = Refusal::ReadingsUnreadable, r.error = load.error; return false;
+    }
+    return false;
+}
+
+Plan decide_reading(const Observation& seen) {
+    Refusal refusal;
+    refusal.text = seen.reading;
+    // What the user typed, against the clock as the command started.
+    double offset = 0.0, sigma = 0.0;
+    if (seen.behind) {
+        const OffsetText given = parse_offset(seen.reading, 1.0);
+        if (!given.ok) return refuse({.kind = Refusal::NotSeconds, .text = seen.reading});
+        offset = given.seconds, sigma = given.sigma;
+    } else {
+        const ReadingText given = parse_reading_time(seen.reading, seen.now, 0.3);
+        if (given.status != ReadingText::Ok)
+            return refuse({.kind = given.status == ReadingText::NotATime ? Refusal::NotATime : Refusal::NoSuchTime,
+                           .text = seen.reading});
+        offset = static_cast<double>(given.seconds - seen.now) +
+                 static_cast<double>(given.nanoseconds - seen.now_nanoseconds) / NANOS;
+        sigma = given.sigma;
+    }
+    if (offset > 86400.0 || offset < -86400.0) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
+    if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
+
+    ReadingsRecord record = seen.readings.status == ReadingsStatus::Ok ? seen.readings.record : ReadingsRecord{};
+    if (seen.boot_error == 0) count_run(record, seen.boot.id, seen.boot.monotonic, 0);
+    KeptReading k;
+    k.clock = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
+    k.offset = offset;
+    k.sigma = sigma;
+    k.stepped = record.stepped;
+    k.running = record.running;
+    k.boot = seen.boot.id;
+    k.monotonic = seen.boot.monotonic;
+    k.boottime = seen.boot.boottime;
+    k.synchronised = seen.clock_synchronised;
+    // A time zone or daylight-saving slip misses what the earlier readings predict by about an hour.
+    const ReadingsView before = view_of(record);
+    const double miss = offset + static_cast<double>(k.stepped) -
+                        predicted_loss(before.fit, static_cast<double>(k.clock) / NANOS,
+                                       static_cast<double>(k.running) / NANOS);
+    if (miss > 1800.0 || miss < -1800.0) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
+    add_reading(record, k);
+    Plan plan;
+    plan.kind = Plan::Reading;
+    plan.readings = record;
+    plan.view = view_of(record);
+    plan.timer = seen.timer;
+    return plan;
+}
+
+// What a correcting run adds to the readings file, and what the latest
+// reading, not yet owed, adds to what it owes: the clock's loss since the
+// reading at the rate, less what tickwise stepped since, beyond what the
+// state file already owes. Forward only.
+double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& plan) {
+    if (seen.boot_error == 0) count_run(next, seen.boot.id, seen.boot.monotonic, 0);
+    if (next.count == 0) return 0.0;
+    KeptReading& latest = next.readings[next.count - 1];
+    if (latest.applied) return 0.0;
+    const double since = (static_cast<double>(seen.now) - static_cast<double>(latest.clock) / NANOS);
+    const double now_behind = latest.offset + static_cast<double>(*seen.rate) * since / 86400.0 -
+                              static_cast<double>(next.stepped - latest.stepped);
+    const double owed = now_behind - static_cast<double>(plan.total);
+    return owed > 0.0 ? owed : 0.0;
+}
+
+// A correcting run, `extra` seconds owed beyond its rate's.
+Plan decide_correction(const Observation& seen, double extra) {
+    if (!seen.off_rate) return decide_state(seen, nullptr, extra);
+    if (seen.boot_error == 0) return decide_two_rates(seen, extra);
+    // No boot id (some containers): today's one rate, and no side file.
+    Plan plan = decide_state(seen, nullptr, extra);
+    if (plan.kind != Plan::Refuse) {
+        plan.note = Plan::NoBootId;
+        plan.note_error = seen.boot_error;
+    }
+    return plan;
+}
+
 }  // namespace
 
 bool needs_measure(const Observation& seen) {
@@ -162,17 +308,48 @@ bool needs_measure(const Observation& seen) {
 Plan decide(const Observation& seen) {
     if (seen.directory_removed) return refuse({.kind = Refusal::DirectoryRemoved, .error = ENOENT});
     if (seen.clock_error != 0) return refuse({.kind = Refusal::ClockUnreadable, .error = seen.clock_error});
+    Refusal refusal;
+    switch (seen.mode) {
+    case Observation::Reading: return decide_reading(seen);
+    case Observation::ListReadings: {
+        if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
+        Plan plan;
+        plan.kind = Plan::ListReadings;
+        plan.view = view_of(seen.readings.record);
+        plan.timer = seen.timer;
+        return plan;
+    }
+    case Observation::ForgetReadings: {
+        Plan plan;
+        plan.kind = Plan::ForgetReadings;
+        plan.readings_exist = seen.readings.status != ReadingsStatus::Missing;
+        plan.view.record = seen.readings.record;
+        return plan;
+    }
+    case Observation::Correct: break;
+    }
     // Without a rate the state is not read: the run records, as asked.
     if (!seen.rate) return record(seen.now, StateFault::None);
-    if (!seen.off_rate) return decide_state(seen, nullptr);
-    if (seen.boot_error == 0) return decide_two_rates(seen);
-    // No boot id (some containers): today's one rate, and no side file.
-    Plan plan = decide_state(seen, nullptr);
-    if (plan.kind != Plan::Refuse) {
-        plan.note = Plan::NoBootId;
-        plan.note_error = seen.boot_error;
+    Plan plan = decide_correction(seen, 0.0);
+    // With readings kept, the run counts itself in their file, and the latest
+    // reading's offset becomes owed.
+    if (plan.kind != Plan::Report && plan.kind != Plan::Step) return plan;
+    if (seen.readings.status != ReadingsStatus::Ok) return plan;
+    ReadingsRecord next = seen.readings.record;
+    // Within the one-step limit: a reading that would take the step over it is not owed.
+    const double extra = reading_owed(seen, next, plan);
+    if (extra > 0.0) {
+        const Plan with_reading = decide_correction(seen, extra);
+        if (with_reading.kind == Plan::Report || with_reading.kind == Plan::Step) plan = with_reading;
     }
+    if (plan.kind == Plan::Step) {
+        next.stepped += plan.seconds;
+        if (next.count > 0) next.readings[next.count - 1].applied = true;
+        plan.old_readings = seen.readings.record;
+    }
+    plan.readings = next;
     return plan;
 }
+
 
 }  // namespace tickwise

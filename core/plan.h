@@ -3,11 +3,14 @@
 // What a run saw and what it will do: the observation, and the one pure
 // decision that turns it into a plan.
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 
 #include "core/clocks_file.h"
+#include "core/rate_fit.h"
+#include "core/readings_file.h"
 #include "core/state_file.h"
 #include "report/report.h"
 
@@ -29,6 +32,12 @@ struct Observation {
     ClocksLoad clocks;
     int measure_error = ENOENT;     // of the RTC's measure, made on a new boot's first run
     double behind_rtc = 0.0;        // seconds the clock is behind the RTC, when measured
+    // Readings of a trusted clock:
+    enum Mode { Correct, Reading, ListReadings, ForgetReadings } mode = Correct;
+    const char* reading = nullptr;  // Reading: the true time as typed, or the seconds behind
+    bool behind = false;            // Reading: the seconds behind
+    ReadingsLoad readings;          // the readings file, read in every mode
+    std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
 };
 
 // Whether a run should measure the RTC against the clock: the first run of a
@@ -47,7 +56,17 @@ struct Refusal {
         StepOverADay,      // seconds, elapsed, rate
         ClocksRefused,     // the side file is a link or not a plain file
         ClocksUnreadable,  // error
+        NotATime,          // the reading as typed (exit status 2)
+        NoSuchTime,        // the reading as typed (exit status 2)
+        NotSeconds,        // --behind's value as typed (exit status 2)
+        OffsetOverADay,    // offset
+        MissesByAnHour,    // offset: how far the reading misses the earlier ones' prediction
+        ReadingsRefused,   // the readings file is a link or not a plain file
+        ReadingsDamaged,
+        ReadingsUnreadable,  // error
     } kind = DirectoryRemoved;
+    const char* text = nullptr;  // the reading as typed
+    double offset = 0.0;
     int error = 0;
     StateFault fault = StateFault::None;
     std::int64_t record = 0;  // seconds since 1970
@@ -57,10 +76,22 @@ struct Refusal {
     float rate = 0.0f;
 };
 
+// What a reading, or the list of them, shows: the readings as kept and the
+// fit they give.
+struct ReadingsView {
+    ReadingsRecord record;      // the file as it is saved or read
+    RateFit fit;                // over the readings not left out
+    std::size_t left_out = 0;   // readings, oldest first, left out: the clock was set by something else after them
+    double off_share = 0.0;     // of the readings' span the machine was off or suspended
+    std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none
+};
+
 struct Plan {
     // Refuse: change nothing and fail. Record: save a new baseline. Report:
     // print what was measured, nothing due. Step: print it, save, step.
-    enum Kind { Refuse, Record, Report, Step } kind = Refuse;
+    // Reading: keep a reading and say what it gives; ListReadings: say what
+    // they give; ForgetReadings: remove them.
+    enum Kind { Refuse, Record, Report, Step, Reading, ListReadings, ForgetReadings } kind = Refuse;
     Refusal refusal;                      // Refuse
     StateFault damage = StateFault::None;  // Record: the damage it replaces
     StateRecord record;                   // Record, Step: what is saved
@@ -74,6 +105,12 @@ struct Plan {
     int note_error = 0;                   // NoBootId: why
     std::optional<ClocksRecord> clocks;   // the side file to save, after the state file
     bool set_rtc = false;                 // the RTC set at every run, step or not
+    // Readings:
+    std::optional<ReadingsRecord> readings;  // Report, Step, Reading: the readings file to save
+    std::optional<ReadingsRecord> old_readings;  // Step: what goes back when the step fails
+    ReadingsView view;                    // Reading, ListReadings
+    bool readings_exist = false;          // ForgetReadings: there is a file to remove
+    std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
 };
 
 Plan decide(const Observation& seen);

@@ -28,6 +28,11 @@ void say_dry_run(const Ran& ran, Diagnostics& diagnostics) {
     switch (ran.plan.kind) {
     case Plan::Step: diagnostics.line<DIAG_DRY_RUN_STEP>(V::number(ran.plan.seconds)); break;
     case Plan::Record: diagnostics.line<DIAG_DRY_RUN_BASELINE>(); break;
+    case Plan::Reading: return diagnostics.line<DIAG_DRY_RUN_READING>();
+    case Plan::ForgetReadings:
+        if (ran.plan.readings_exist) return diagnostics.line<DIAG_DRY_RUN_FORGET>();
+        return;
+    case Plan::ListReadings: return;
     case Plan::Report:
     case Plan::Refuse: diagnostics.line<DIAG_DRY_RUN_NOTHING>(); break;
     }
@@ -54,10 +59,13 @@ void say_baseline(Diagnostics& diagnostics) {
 
 }  // namespace
 
-Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate) {
+Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate, const Asked& asked) {
     Observation seen;
-    seen.rate = rate;
-    seen.off_rate = rate ? off_rate : std::nullopt;
+    seen.mode = asked.mode;
+    seen.reading = asked.reading;
+    seen.behind = asked.behind;
+    seen.rate = seen.mode == Observation::Correct ? rate : std::nullopt;
+    seen.off_rate = seen.rate ? off_rate : std::nullopt;
     seen.directory_removed = effects.directory_removed();
     Instant now;
     seen.clock_error = effects.read_clock(now);
@@ -68,18 +76,28 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         seen.state = effects.load_state();
         if (seen.state.status == LoadStatus::Ok) seen.clock_synchronised = effects.clock_synchronised();
     }
-    if (seen.off_rate && !seen.directory_removed && seen.clock_error == 0) {
+    if (seen.directory_removed || seen.clock_error != 0) return seen;
+    // The readings: in their own modes, and for a correcting run to count itself in.
+    const bool correcting = seen.rate && seen.state.status == LoadStatus::Ok;
+    if (seen.mode != Observation::Correct || correcting) seen.readings = effects.load_readings();
+    const bool readings = seen.readings.status == ReadingsStatus::Ok;
+    if (seen.off_rate || seen.mode == Observation::Reading || (correcting && readings))
         seen.boot_error = effects.read_boot_clocks(seen.boot);
-        if (seen.boot_error == 0) seen.clocks = effects.load_clocks();
+    if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
+    if ((seen.mode == Observation::Reading || seen.mode == Observation::ListReadings) &&
+        effects.enabled_timer(asked.timer, seen.timer) != 0)
+        seen.timer[0] = '\0';
+    if (seen.off_rate && seen.boot_error == 0) {
+        seen.clocks = effects.load_clocks();
         if (needs_measure(seen)) seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
     }
     return seen;
 }
 
 Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
-           std::optional<float> off_rate) {
+           std::optional<float> off_rate, const Asked& asked) {
     Ran ran;
-    ran.plan = decide(observe(effects, rate, off_rate));
+    ran.plan = decide(observe(effects, rate, off_rate, asked));
     ran.done = execute(ran.plan, effects, report, diagnostics);
     return ran;
 }
@@ -99,7 +117,8 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     // Checked before anything is read or written: a typo never moves the clock.
     const Rate rate = args.rate != nullptr ? parse_rate(args.rate) : Rate{};
     int dir_fd = -1;
-    if (args.action == Arguments::Run && rate.in_range && args.rate != nullptr && !rate.has_digits)
+    const bool correcting = args.action == Arguments::Run;
+    if (correcting && rate.in_range && args.rate != nullptr && !rate.has_digits)
         diagnostics.line<DIAG_RATE_NO_DIGITS>(V::echo(args.rate));
     if (args.action == Arguments::Help) {
         report.put(catalog.usage);
@@ -110,7 +129,11 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         diagnostics.line<DIAG_UNKNOWN_OPTION>(V::echo(args.unknown));
         diagnostics.try_help();
         status = EXIT_USAGE;
-    } else if (!rate.in_range) {
+    } else if (args.action == Arguments::Missing) {
+        diagnostics.line<DIAG_OPTION_NEEDS_VALUE>(V::echo(args.unknown));
+        diagnostics.try_help();
+        status = EXIT_USAGE;
+    } else if (args.action == Arguments::Run && !rate.in_range) {
         diagnostics.line<DIAG_RATE_OUT_OF_RANGE>(V::echo(args.rate));
         diagnostics.try_help();
         status = EXIT_USAGE;
@@ -128,13 +151,23 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         SystemEffects system(dir_fd);
         DryRunEffects dry(system, dir_fd);
         Effects& effects = args.dry_run ? static_cast<Effects&>(dry) : system;
+        Asked asked;
+        asked.mode = args.action == Arguments::Reading    ? Observation::Reading
+                     : args.action == Arguments::Readings ? Observation::ListReadings
+                     : args.action == Arguments::Forget   ? Observation::ForgetReadings
+                                                          : Observation::Correct;
+        asked.reading = args.reading;
+        asked.behind = args.behind;
+        asked.timer = catalog.timer.data();
         const Ran ran = run_in(effects, args.rate != nullptr ? std::optional{rate.per_day} : std::nullopt, report,
-                               diagnostics, rate.off_per_day);
+                               diagnostics, rate.off_per_day, asked);
         status = ran.done.status;
         if (args.dry_run) {
             say_dry_run(ran, diagnostics);
         } else if (ran.plan.kind == Plan::Record && ran.done.saved && !args.quiet) {
             say_baseline(diagnostics);
+        } else if (ran.plan.kind == Plan::ForgetReadings && ran.done.saved) {
+            diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.view.record.count)));
         }
     }
 

@@ -13,10 +13,20 @@
 
 namespace tickwise {
 
+// What the command line asks beyond a rate: a reading, the readings' list,
+// forgetting them; and the start of the edition's timer units.
+struct Asked {
+    Observation::Mode mode = Observation::Correct;
+    const char* reading = nullptr;
+    bool behind = false;
+    const char* timer = "tickwise@";
+};
+
 // What decide() needs, read through the seam. rate: seconds the clock loses
 // a day, in range; none for a recording run. off_rate: what the hardware
 // clock loses a day, when it has a rate of its own.
-Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate = std::nullopt);
+Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate = std::nullopt,
+                    const Asked& asked = {});
 
 struct Ran {
     Plan plan;
@@ -25,7 +35,7 @@ struct Ran {
 
 // A run from the directory's lock to its end: observe, decide, execute.
 Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
-           std::optional<float> off_rate = std::nullopt);
+           std::optional<float> off_rate = std::nullopt, const Asked& asked = {});
 
 // One run from start to exit, in the current directory. Returns the exit status.
 int run(int argc, char** argv, const MessageCatalog& catalog);

@@ -60,4 +60,9 @@ int remove_if_present(int dir_fd, const char* name);
 // The error remove_if_present would meet, without changing anything.
 int foresee_remove(int dir_fd, const char* name);
 
+// The first unit in systemd's timers.target.wants whose name starts with
+// `prefix` and ends in ".timer" (the timer enabled now), cut to size - 1
+// bytes; ENOENT when there is none.
+int enabled_timer(const char* prefix, char* name, std::size_t size);
+
 }  // namespace tickwise

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -123,6 +125,24 @@ int foresee_remove(int dir_fd, const char* name) {
     if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     return foresee_writing(dir_fd);
+}
+
+int enabled_timer(const char* prefix, char* name, std::size_t size) {
+    DIR* wants = opendir("/etc/systemd/system/timers.target.wants");
+    if (wants == nullptr) return errno;
+    int error = ENOENT;
+    const std::size_t prefix_size = std::strlen(prefix);
+    while (const dirent* entry = readdir(wants)) {
+        const std::size_t n = std::strlen(entry->d_name);
+        if (n <= prefix_size + 6 || std::strncmp(entry->d_name, prefix, prefix_size) != 0 ||
+            std::strcmp(entry->d_name + n - 6, ".timer") != 0)
+            continue;
+        std::snprintf(name, size, "%s", entry->d_name);
+        error = 0;
+        break;
+    }
+    closedir(wants);
+    return error;
 }
 
 }  // namespace tickwise

@@ -81,6 +81,37 @@ enum MessageKey {
     X(DIAG_CLOCKS_DAMAGED, 0)                                                      \
     X(DIAG_CLOCKS_MISMATCHED, 0)                                                   \
     X(DIAG_NO_BOOT_ID, 1)                /* why */                                 \
+    X(DIAG_NOT_A_TIME, 1)                /* the reading, echoed */                 \
+    X(DIAG_NO_SUCH_TIME, 1)              /* the reading, echoed */                 \
+    X(DIAG_NOT_SECONDS, 1)               /* the value, echoed */                   \
+    X(DIAG_OPTION_NEEDS_VALUE, 1)        /* the option */                          \
+    X(DIAG_OFFSET_OVER_A_DAY, 1)         /* seconds */                             \
+    X(DIAG_READING_MISSES, 1)            /* seconds */                             \
+    X(DIAG_REFUSED_READINGS, 0)                                                    \
+    X(DIAG_DAMAGED_READINGS, 0)                                                    \
+    X(DIAG_CANNOT_READ_READINGS, 0)                                                \
+    X(DIAG_CANNOT_SAVE_READINGS, 0)                                                \
+    X(DIAG_CANNOT_REMOVE_READINGS, 0)                                              \
+    X(DIAG_READINGS_FORGOTTEN, 1)        /* how many */                            \
+    X(DIAG_NO_READINGS_TO_FORGET, 0)                                               \
+    X(DIAG_DRY_RUN_FORGET, 0)                                                      \
+    X(DIAG_DRY_RUN_READING, 0)                                                     \
+    /* The lines of a reading on standard output, without the program's name. */ \
+    X(READING_BEHIND, 3)                 /* number, seconds, uncertainty */        \
+    X(READING_AHEAD, 3)                  /* number, seconds, uncertainty */        \
+    X(READING_SINCE, 4)                  /* number, days, seconds lost, stepped */ \
+    X(READING_LEFT_OUT, 1)               /* number */                              \
+    X(READING_RATE, 2)                   /* rate, uncertainty */                   \
+    X(READING_RATES, 4)                  /* rate, its, off rate, its */            \
+    X(READING_ONE_RATE_WHY, 0)                                                     \
+    X(READING_SWITCH_TIMER, 2)           /* the timer now, the one to use */       \
+    X(READING_ENABLE_TIMER, 1)           /* the timer to use */                    \
+    X(READING_NO_TIMER_GAINS, 1)         /* rate */                                \
+    X(READING_NO_TIMER_FAST, 1)          /* rate */                                \
+    X(READING_READ_AGAIN, 1)             /* date and time */                       \
+    X(READING_TOO_UNCERTAIN, 3)          /* rate, uncertainty, date and time */    \
+    X(READING_LISTED, 5)                 /* number, date and time, seconds, uncertainty, residual */ \
+    X(READING_NONE, 0)                                                             \
     X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
 
 enum DiagnosticKey {
@@ -116,6 +147,8 @@ struct MessageCatalog {
     std::string_view program;   // the edition's name, which starts its diagnostics
     std::string_view usage;     // --help
     std::string_view try_help;  // its own line after a refused command line, without the program's name
+    std::string_view timer;     // the start of the edition's timer units, "tickwise@"
+    char decimal_point;         // in the numbers of the readings' lines
     std::array<std::string_view, MSG_COUNT> texts;
     std::array<std::string_view, DIAG_COUNT> diagnostics;
     // The edition's errno texts; none: the C library's own, which are

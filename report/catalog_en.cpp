@@ -7,17 +7,28 @@ namespace tickwise {
 extern constexpr MessageCatalog CATALOG_EN = {
     .program = "tickwise_en",
     .usage =
-        "Usage: tickwise_en [--dry-run] [--quiet] [RATE]\n"
-        "       tickwise_en --help | --version\n"
+        "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
+        "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
+        "       tickwise_en --readings | --forget-readings | --help | --version\n"
         "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
-        "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
-        "is kept in duvavud.dat in the current directory; without RATE, or without\n"
-        "that file, the present time is recorded as a new baseline.\n"
-        "  --dry-run      report as with RATE, but change nothing\n"
-        "  --quiet        say nothing when a new baseline is recorded\n"
-        "  -h, --help     show this help\n"
-        "  -V, --version  show the version\n",
+        "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
+        "after a colon, what the hardware clock loses a day while the machine is off\n"
+        "or suspended. The state is kept in duvavud.dat in the current directory;\n"
+        "without RATE, or without that file, the present time is recorded as a new\n"
+        "baseline.\n"
+        "  --dry-run          report as with RATE, but change nothing\n"
+        "  --quiet            say nothing when a new baseline is recorded\n"
+        "  --reading TIME     the true time now, from a trusted clock:\n"
+        "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
+        "                     readings give the rate (+-S after it: its uncertainty)\n"
+        "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
+        "  --readings         list the readings and the rate they give\n"
+        "  --forget-readings  start the readings over\n"
+        "  -h, --help         show this help\n"
+        "  -V, --version      show the version\n",
     .try_help = "Try 'tickwise_en --help' for more information.",
+    .timer = "tickwise@",
+    .decimal_point = '.',
     .texts = {
         "    *--- Tickwise clock drift corrector ---* \n\n\n",
         " Steps a slow clock forward by the seconds it has lost\n",
@@ -92,6 +103,40 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_CLOCKS_DAMAGED, "duvavud.clocks is damaged"},
         {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks belongs to another duvavud.dat"},
         {DIAG_NO_BOOT_ID, "warning: cannot read this boot's id: %s: this run counts all the time at the first rate"},
+        {DIAG_NOT_A_TIME, "not a time: '%s' (give YYYY-MM-DD HH:MM:SS or HH:MM:SS, local time)"},
+        {DIAG_NO_SUCH_TIME, "no such date or time here: '%s' (check the date, and TZ across a daylight-saving change)"},
+        {DIAG_NOT_SECONDS, "not a number of seconds: '%s'"},
+        {DIAG_OPTION_NEEDS_VALUE, "option '%s' needs a value"},
+        {DIAG_OFFSET_OVER_A_DAY,
+         "will not keep the reading: the clock would be %s s off, more than a day: check the reading's date and time"},
+        {DIAG_READING_MISSES,
+         "will not keep the reading: it misses what the earlier readings predict by %s s, about an hour or more: "
+         "check TZ and daylight saving, or start over with --forget-readings"},
+        {DIAG_REFUSED_READINGS, "will not use duvavud.readings: it is a link or not a plain file of its own"},
+        {DIAG_DAMAGED_READINGS, "duvavud.readings is damaged: --forget-readings starts the readings over"},
+        {DIAG_CANNOT_READ_READINGS, "cannot read duvavud.readings"},
+        {DIAG_CANNOT_SAVE_READINGS, "cannot save duvavud.readings"},
+        {DIAG_CANNOT_REMOVE_READINGS, "cannot remove duvavud.readings"},
+        {DIAG_READINGS_FORGOTTEN, "forgot %s readings: removed duvavud.readings"},
+        {DIAG_NO_READINGS_TO_FORGET, "no readings to forget"},
+        {DIAG_DRY_RUN_FORGET, "dry run: would remove duvavud.readings"},
+        {DIAG_DRY_RUN_READING, "dry run: would keep the reading in duvavud.readings"},
+        {READING_BEHIND, "reading %s: the clock is %s s behind (+-%s s)"},
+        {READING_AHEAD, "reading %s: the clock is %s s ahead (+-%s s)"},
+        {READING_SINCE, "since reading %s, %s days before: lost %s s, %s s of it stepped by tickwise"},
+        {READING_LEFT_OUT, "readings before %s left out: the clock was set by something else after them"},
+        {READING_RATE, "rate: %s s a day (+-%s)"},
+        {READING_RATES, "rates: %s s a day running (+-%s), %s s a day off or suspended (+-%s)"},
+        {READING_ONE_RATE_WHY,
+         "one rate: the readings hold running and off time in shares too alike to tell the hardware clock's rate"},
+        {READING_SWITCH_TIMER, "to use it: systemctl disable --now %s; systemctl enable --now %s"},
+        {READING_ENABLE_TIMER, "to use it: systemctl enable --now %s"},
+        {READING_NO_TIMER_GAINS, "no timer: at %s s a day the clock gains, and tickwise only puts a clock forward"},
+        {READING_NO_TIMER_FAST, "no timer: %s s a day is 1000 s a day or more: check the readings"},
+        {READING_READ_AGAIN, "no rate yet: the readings span less than a day; read again after %s"},
+        {READING_TOO_UNCERTAIN, "no rate yet: %s s a day (+-%s) is not yet known to a tenth; read again after %s"},
+        {READING_LISTED, "reading %s: %s, %s s behind (+-%s s), residual %s s"},
+        {READING_NONE, "no readings kept"},
         {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
     }),
     .errors = {},

@@ -56,18 +56,28 @@ constexpr ErrorText ERRORS_ES[] = {
 extern constexpr MessageCatalog CATALOG_ES = {
     .program = "tickwise_es",
     .usage =
-        "Uso: tickwise_es [--dry-run] [--quiet] [RITMO]\n"
-        "     tickwise_es --help | --version\n"
+        "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_APAGADO]]\n"
+        "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
+        "     tickwise_es --readings | --forget-readings | --help | --version\n"
         "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
         "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
-        "10.4). El estado se guarda en duvavud.dat, en el directorio actual; sin\n"
-        "RITMO, o si no existe ese archivo, se registra la hora actual como nueva\n"
-        "referencia.\n"
-        "  --dry-run      informa como con RITMO, pero no cambia nada\n"
-        "  --quiet        no dice nada al registrar una nueva referencia\n"
-        "  -h, --help     muestra esta ayuda\n"
-        "  -V, --version  muestra la versión\n"_cp850,
+        "10.4); RITMO_APAGADO, tras dos puntos, lo que atrasa al día el reloj de tiempo\n"
+        "real (RTC) mientras el equipo está apagado o suspendido. El estado se guarda\n"
+        "en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
+        "archivo, se registra la hora actual como nueva referencia.\n"
+        "  --dry-run          informa como con RITMO, pero no cambia nada\n"
+        "  --quiet            no dice nada al registrar una nueva referencia\n"
+        "  --reading HORA     la hora exacta ahora, según un reloj de confianza:\n"
+        "                     'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora local; las\n"
+        "                     lecturas dan el ritmo (+-S detrás: su incertidumbre)\n"
+        "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
+        "  --readings         muestra las lecturas y el ritmo que dan\n"
+        "  --forget-readings  empieza de nuevo las lecturas\n"
+        "  -h, --help         muestra esta ayuda\n"
+        "  -V, --version      muestra la versión\n"_cp850,
     .try_help = "Pruebe 'tickwise_es --help' para más información."_cp850,
+    .timer = "tickwise-es@",
+    .decimal_point = ',',
     .texts = {
         "    *--- Tickwise, corrector del reloj que atrasa ---* \n\n"_cp850,
         " Adelanta el reloj los segundos que ha perdido\n\n"_cp850,
@@ -160,6 +170,49 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_NO_BOOT_ID,
          "aviso: no se puede leer el identificador de este arranque: %s: esta ejecución cuenta todo el tiempo "
          "con el primer ritmo"_cp850},
+        {DIAG_NOT_A_TIME, "no es una hora: '%s' (escriba AAAA-MM-DD HH:MM:SS o HH:MM:SS, en hora local)"_cp850},
+        {DIAG_NO_SUCH_TIME,
+         "esa fecha u hora no existe aquí: '%s' (compruebe la fecha, y TZ en un cambio de horario)"_cp850},
+        {DIAG_NOT_SECONDS, "no es un número de segundos: '%s'"_cp850},
+        {DIAG_OPTION_NEEDS_VALUE, "la opción '%s' necesita un valor"_cp850},
+        {DIAG_OFFSET_OVER_A_DAY,
+         "no se guarda la lectura: el reloj estaría desviado %s s, más de un día; compruebe la fecha y la hora "
+         "de la lectura"_cp850},
+        {DIAG_READING_MISSES,
+         "no se guarda la lectura: se aparta %s s de lo que predicen las anteriores, una hora o más; compruebe TZ "
+         "y el horario de verano, o empiece de nuevo con --forget-readings"_cp850},
+        {DIAG_REFUSED_READINGS, "no se usa duvavud.readings: es un enlace o no es un archivo normal propio"_cp850},
+        {DIAG_DAMAGED_READINGS, "duvavud.readings está dañado: --forget-readings empieza de nuevo las lecturas"_cp850},
+        {DIAG_CANNOT_READ_READINGS, "no se puede leer duvavud.readings"_cp850},
+        {DIAG_CANNOT_SAVE_READINGS, "no se puede guardar duvavud.readings"_cp850},
+        {DIAG_CANNOT_REMOVE_READINGS, "no se puede eliminar duvavud.readings"_cp850},
+        {DIAG_READINGS_FORGOTTEN, "se han olvidado %s lecturas: se ha eliminado duvavud.readings"_cp850},
+        {DIAG_NO_READINGS_TO_FORGET, "no hay lecturas que olvidar"_cp850},
+        {DIAG_DRY_RUN_FORGET, "simulación: se eliminaría duvavud.readings"_cp850},
+        {DIAG_DRY_RUN_READING, "simulación: se guardaría la lectura en duvavud.readings"_cp850},
+        {READING_BEHIND, "lectura %s: el reloj va %s s atrasado (+-%s s)"_cp850},
+        {READING_AHEAD, "lectura %s: el reloj va %s s adelantado (+-%s s)"_cp850},
+        {READING_SINCE,
+         "desde la lectura %s, hace %s días: ha perdido %s s, de los que tickwise ha adelantado %s s"_cp850},
+        {READING_LEFT_OUT,
+         "no se tienen en cuenta las lecturas anteriores a la %s: otro programa puso en hora el reloj después"_cp850},
+        {READING_RATE, "ritmo: %s s al día (+-%s)"_cp850},
+        {READING_RATES, "ritmos: %s s al día en marcha (+-%s), %s s al día apagado o suspendido (+-%s)"_cp850},
+        {READING_ONE_RATE_WHY,
+         "un solo ritmo: las lecturas reparten el tiempo en marcha y el tiempo apagado en proporciones demasiado "
+         "parecidas para conocer el ritmo del reloj de tiempo real (RTC)"_cp850},
+        {READING_SWITCH_TIMER, "para usarlo: systemctl disable --now %s; systemctl enable --now %s"_cp850},
+        {READING_ENABLE_TIMER, "para usarlo: systemctl enable --now %s"_cp850},
+        {READING_NO_TIMER_GAINS,
+         "ningún temporizador: con %s s al día el reloj adelanta, y tickwise solo corrige relojes que atrasan"_cp850},
+        {READING_NO_TIMER_FAST, "ningún temporizador: %s s al día son 1000 s al día o más; revise las lecturas"_cp850},
+        {READING_READ_AGAIN,
+         "aún no hay ritmo: las lecturas abarcan menos de un día; vuelva a leer después del %s"_cp850},
+        {READING_TOO_UNCERTAIN,
+         "aún no hay ritmo: %s s al día (+-%s) no se conoce todavía con una décima de precisión; vuelva a leer "
+         "después del %s"_cp850},
+        {READING_LISTED, "lectura %s: %s, %s s de retraso (+-%s s), residuo %s s"_cp850},
+        {READING_NONE, "no hay lecturas guardadas"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),
     .errors = ERRORS_ES,

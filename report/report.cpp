@@ -253,6 +253,12 @@ void Diagnostics::put_line(DiagnosticKey key, std::span<const Value> values) {
     end_line();
 }
 
+void Diagnostics::put_plain(DiagnosticKey key, std::span<const Value> values) {
+    if (!begin_line()) return;
+    put(catalog_.diagnostics[key], values);
+    end_line();
+}
+
 void Diagnostics::put_error(DiagnosticKey key, int error) {
     if (!begin_line()) return;
     put_text(catalog_.program);

@@ -84,11 +84,15 @@ public:
 
     // Adds a text of the catalogue, in the report's encoding.
     void put(std::string_view s);
+    // A line of the catalogue's, with its values, as Diagnostics::plain makes it.
+    template <DiagnosticKey key, class... Values>
+    void say(const Values&... values);
     // A line end, when the report has any bytes and they do not end in one:
     // a terminal's prompt then starts on a line of its own.
     void end_line();
 
     std::string_view text() const { return {buffer_, length_}; }
+    const MessageCatalog& catalog() const { return catalog_; }
 
     // Writes what is gathered to the report's file descriptor. Returns 0 or
     // the errno value of the first write that failed.
@@ -98,6 +102,7 @@ private:
     struct Value;
     void message(MessageKey key, std::initializer_list<Value> values = {});
     void put_bytes(std::string_view s);
+    friend class Diagnostics;
 
     const MessageCatalog& catalog_;
     int fd_;
@@ -162,6 +167,13 @@ public:
     }
     // The line after one that refuses the command line: where to find help.
     void try_help();
+    // A line as line<key> makes it, without the program's name: a report's line.
+    template <DiagnosticKey key, class... Values>
+    void plain(const Values&... values) {
+        static_assert(sizeof...(Values) == DIAGNOSTIC_VALUES[key], "a line takes as many values as its key declares");
+        const std::array<Value, sizeof...(Values)> given{Value(values)...};
+        put_plain(key, given);
+    }
 
 
     std::string_view text() const { return {buffer_, length_}; }
@@ -171,6 +183,7 @@ public:
 
 private:
     void put_line(DiagnosticKey key, std::span<const Value> values);
+    void put_plain(DiagnosticKey key, std::span<const Value> values);
     void put_error(DiagnosticKey key, int error);
     bool begin_line();
     void end_line();
@@ -185,5 +198,12 @@ private:
     char buffer_[CAPACITY];
     std::size_t length_ = 0;
 };
+
+template <DiagnosticKey key, class... Values>
+void Report::say(const Values&... values) {
+    Diagnostics line(catalog_, encoding_);
+    line.plain<key>(values...);
+    put_bytes(line.text());
+}
 
 }  // namespace tickwise
