@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/crc32.h"
 #include "platform/files.h"
 
 namespace tickwise {
@@ -22,16 +23,6 @@ std::uint64_t get(const unsigned char*& in, int bytes) {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= std::uint64_t{*in++} << (8 * i);
     return v;
-}
-
-// CRC-32 (IEEE 802.3), bit by bit: 88 bytes, once a run.
-std::uint32_t crc32(const unsigned char* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 }  // namespace

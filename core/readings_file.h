@@ -1,0 +1,92 @@
+#pragma once
+
+// The side file duvavud.readings, kept beside duvavud.dat once the user gives
+// a reading of a trusted clock: the readings, oldest first, and what the
+// correcting runs have stepped and run since the file was started, so a fit
+// can add tickwise's own steps back. duvavud.dat keeps its 8 bytes and meaning.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/state_file.h"
+#include "platform/boot.h"
+
+namespace tickwise {
+
+inline constexpr char READINGS_FILE[] = "duvavud.readings";
+inline constexpr char NEW_READINGS_FILE[] = "duvavud.readings.new";
+inline constexpr std::size_t MAX_KEPT_READINGS = 64;  // the fit's MAX_READINGS
+
+struct KeptReading {
+    std::int64_t clock = 0;      // the machine's clock at the reading, ns since 1970
+    double offset = 0.0;         // seconds the clock was behind true time; negative when ahead
+    double sigma = 0.0;          // its uncertainty, seconds
+    std::int64_t stepped = 0;    // the file's stepped total at the reading, seconds
+    std::int64_t running = 0;    // the file's running total at the reading, ns
+    BootId boot{};               // this boot's id at the reading
+    std::int64_t monotonic = 0;  // CLOCK_MONOTONIC at the reading, ns
+    std::int64_t boottime = 0;   // CLOCK_BOOTTIME at the reading, ns
+    bool synchronised = false;   // an NTP service kept the clock at the reading
+    bool applied = false;        // its offset has been owed to a correcting run
+};
+
+struct ReadingsRecord {
+    std::int64_t stepped = 0;    // seconds tickwise has stepped since the file was started
+    std::int64_t running = 0;    // ns the machine ran since the file was started, as the runs counted it
+    BootId boot{};               // the boot of the last run that counted
+    std::int64_t monotonic = 0;  // its CLOCK_MONOTONIC, ns
+    std::size_t count = 0;       // readings kept, oldest first
+    std::array<KeptReading, MAX_KEPT_READINGS> readings{};
+};
+
+// "TWRD", version 1, the header's fields and the count, then `count` readings
+// of READING_SIZE bytes, all little-endian (doubles as their IEEE bits), then
+// a CRC-32 of everything before it.
+inline constexpr std::size_t READINGS_HEADER_SIZE = 52;
+inline constexpr std::size_t READING_SIZE = 73;
+
+constexpr std::size_t readings_size(std::size_t count) { return READINGS_HEADER_SIZE + count * READING_SIZE + 4; }
+
+inline constexpr std::size_t READINGS_MAX_SIZE = readings_size(MAX_KEPT_READINGS);
+
+// Writes the record to `out`, READINGS_MAX_SIZE bytes, and returns the bytes
+// written: readings_size(record.count).
+std::size_t encode_readings(const ReadingsRecord& record, unsigned char* out);
+
+enum class ReadingsStatus { Ok, Missing, Damaged, Refused, Failed };
+
+struct ReadingsLoad {
+    ReadingsStatus status = ReadingsStatus::Failed;
+    ReadingsRecord record;  // when Ok
+    int error = 0;          // errno, when Failed
+};
+
+// The verdict on a whole side file of `size` bytes. Damaged: another magic or
+// version, a size the count does not give, a wrong CRC, more than
+// MAX_KEPT_READINGS readings, or values no run writes.
+ReadingsLoad judge_readings(const unsigned char* bytes, std::size_t size);
+
+// Reads the side file in dir_fd as the state file is read: no link followed,
+// nothing but a plain file of its own.
+ReadingsLoad load_readings(int dir_fd);
+
+// Replaces the side file whole, as the state file is replaced.
+SaveResult save_readings(int dir_fd, const ReadingsRecord& record);
+
+// Removes the side file, to start the readings over; none is no error.
+int remove_readings(int dir_fd);
+
+// Removes a new side file left by a run that died mid-save.
+int remove_readings_leftover(int dir_fd);
+
+// Keeps a new reading last; when the record is full the oldest goes.
+void add_reading(ReadingsRecord& record, const KeptReading& reading);
+
+// Adds a correcting run's share: what the machine ran since the last run
+// that counted (all of this boot's monotonic time after a new boot), and the
+// seconds this run stepped. The run's boot and monotonic clock become the
+// record's.
+void count_run(ReadingsRecord& record, const BootId& boot, std::int64_t monotonic, std::int64_t stepped);
+
+}  // namespace tickwise
