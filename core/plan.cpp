@@ -96,7 +96,11 @@ bool paired(const ClocksRecord& clocks, const StateRecord& state) { return clock
 Split split_of(const Observation& seen, const ClocksRecord& last) {
     Split s;
     const bool same_boot = last.boot.id == seen.boot.id;
-    const std::int64_t since = same_boot ? seen.boot.monotonic - last.boot.monotonic : seen.boot.monotonic;
+    const bool measured = !same_boot && seen.measure_error == 0;
+    // The RTC has kept the time since the last run, and the measure of it
+    // holds what this boot's clock lost against it: this boot's running so
+    // far is counted off, at the RTC's rate, not a second time at the clock's.
+    const std::int64_t since = same_boot ? seen.boot.monotonic - last.boot.monotonic : measured ? 0 : seen.boot.monotonic;
     s.running_ns = last.running + (since > 0 ? since : 0);
     s.running = static_cast<double>(s.running_ns) / NANOS;
     const std::int64_t last_update = full_last_update(seen.now, seen.state.state.last_update);
@@ -104,7 +108,7 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     // it is in the system clock's elapsed time, not in any clock's loss.
     const double elapsed = static_cast<double>(seen.now - last_update - last.stepped);
     s.off = elapsed - s.running;
-    s.measured = last.measured + (!same_boot && seen.measure_error == 0 ? seen.behind_rtc : 0.0);
+    s.measured = last.measured + (measured ? seen.behind_rtc : 0.0);
     return s;
 }
 
