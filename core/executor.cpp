@@ -3,6 +3,8 @@
 
 #include "core/executor.h"
 
+#include <cstdio>
+
 #include "core/clock_step.h"
 #include "core/reading_text.h"
 
@@ -95,8 +97,11 @@ void say_readings(const Plan& plan, Report& report, bool latest_only) {
         char when[DATE_MAX];
         const std::string_view date{when, date_text(k.clock / 1'000'000'000, when)};
         const double residual = fit.residual[i];
-        report.say<READING_LISTED>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point),
-                                   residual == residual ? std::string_view(Decimal(residual, 2, point)) : "-");
+        if (residual == residual)
+            report.say<READING_LISTED>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point),
+                                       Decimal(residual, 2, point));
+        else
+            report.say<READING_LISTED_ALONE>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
     }
     if (v.left_out > 0) report.say<READING_LEFT_OUT>(V::number(static_cast<std::int64_t>(v.left_out + 1)));
     char when[DATE_MAX];

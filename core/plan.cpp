@@ -177,7 +177,9 @@ std::size_t left_out_of(const ReadingsRecord& record) {
         const std::int64_t moved = (b.clock - b.boottime) - (a.clock - a.boottime);
         const std::int64_t stepped = (b.stepped - a.stepped) * static_cast<std::int64_t>(NANOS);
         const std::int64_t unexplained = moved > stepped ? moved - stepped : stepped - moved;
-        if (b.synchronised || (a.boot == b.boot && unexplained > 2 * static_cast<std::int64_t>(NANOS))) left_out = i;
+        const bool known = a.boot != BootId{};  // a boot id that could not be read is all zeros
+        if (b.synchronised || (known && a.boot == b.boot && unexplained > 2 * static_cast<std::int64_t>(NANOS)))
+            left_out = i;
     }
     return left_out;
 }
@@ -257,12 +259,21 @@ Plan decide_reading(const Observation& seen) {
     k.monotonic = seen.boot.monotonic;
     k.boottime = seen.boot.boottime;
     k.synchronised = seen.clock_synchronised;
-    // A time zone or daylight-saving slip misses what the earlier readings predict by about an hour.
+    // A time zone or daylight-saving slip misses what the earlier readings
+    // predict by about an hour; without a rate yet, by more than any clock
+    // tickwise corrects (1000 s a day) could lose since the last reading.
     const ReadingsView before = view_of(record);
-    const double miss = offset + static_cast<double>(k.stepped) -
-                        predicted_loss(before.fit, static_cast<double>(k.clock) / NANOS,
-                                       static_cast<double>(k.running) / NANOS);
-    if (miss > 1800.0 || miss < -1800.0) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
+    const double predicted = predicted_loss(before.fit, static_cast<double>(k.clock) / NANOS,
+                                            static_cast<double>(k.running) / NANOS);
+    double miss = 0.0, allowed = 1800.0;
+    if (predicted == predicted) {
+        miss = offset + static_cast<double>(k.stepped) - predicted;
+    } else if (record.count > 0) {
+        const KeptReading& last = record.readings[record.count - 1];
+        miss = offset - last.offset + static_cast<double>(k.stepped - last.stepped);
+        allowed += 1000.0 * static_cast<double>(k.clock - last.clock) / NANOS / 86400.0;
+    }
+    if (miss > allowed || miss < -allowed) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
     add_reading(record, k);
     Plan plan;
     plan.kind = Plan::Reading;

@@ -111,6 +111,7 @@ enum MessageKey {
     X(READING_READ_AGAIN, 1)             /* date and time */                       \
     X(READING_TOO_UNCERTAIN, 3)          /* rate, uncertainty, date and time */    \
     X(READING_LISTED, 5)                 /* number, date and time, seconds, uncertainty, residual */ \
+    X(READING_LISTED_ALONE, 4)           /* number, date and time, seconds, uncertainty */ \
     X(READING_NONE, 0)                                                             \
     X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
 

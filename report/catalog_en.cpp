@@ -136,6 +136,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_READ_AGAIN, "no rate yet: the readings span less than a day; read again after %s"},
         {READING_TOO_UNCERTAIN, "no rate yet: %s s a day (+-%s) is not yet known to a tenth; read again after %s"},
         {READING_LISTED, "reading %s: %s, %s s behind (+-%s s), residual %s s"},
+        {READING_LISTED_ALONE, "reading %s: %s, %s s behind (+-%s s)"},
         {READING_NONE, "no readings kept"},
         {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
     }),

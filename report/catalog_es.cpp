@@ -212,6 +212,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "aún no hay ritmo: %s s al día (+-%s) no se conoce todavía con una décima de precisión; vuelva a leer "
          "después del %s"_cp850},
         {READING_LISTED, "lectura %s: %s, %s s de retraso (+-%s s), residuo %s s"_cp850},
+        {READING_LISTED_ALONE, "lectura %s: %s, %s s de retraso (+-%s s)"_cp850},
         {READING_NONE, "no hay lecturas guardadas"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),

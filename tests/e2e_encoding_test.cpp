@@ -76,28 +76,45 @@ const std::string HEAD_ES =
     "Retraso 15.000000 Retrasado 0.250000 Acumulado 15.250000 ";
 
 const std::string USAGE_EN =
-    "Usage: tickwise_en [--dry-run] [--quiet] [RATE]\n"
-    "       tickwise_en --help | --version\n"
+    "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
+    "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
+    "       tickwise_en --readings | --forget-readings | --help | --version\n"
     "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
-    "the clock loses a day, with decimals if need be (10.4 or 10,4). The state\n"
-    "is kept in duvavud.dat in the current directory; without RATE, or without\n"
-    "that file, the present time is recorded as a new baseline.\n"
-    "  --dry-run      report as with RATE, but change nothing\n"
-    "  --quiet        say nothing when a new baseline is recorded\n"
-    "  -h, --help     show this help\n"
-    "  -V, --version  show the version\n";
+    "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
+    "after a colon, what the hardware clock loses a day while the machine is off\n"
+    "or suspended. The state is kept in duvavud.dat in the current directory;\n"
+    "without RATE, or without that file, the present time is recorded as a new\n"
+    "baseline.\n"
+    "  --dry-run          report as with RATE, but change nothing\n"
+    "  --quiet            say nothing when a new baseline is recorded\n"
+    "  --reading TIME     the true time now, from a trusted clock:\n"
+    "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
+    "                     readings give the rate (+-S after it: its uncertainty)\n"
+    "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
+    "  --readings         list the readings and the rate they give\n"
+    "  --forget-readings  start the readings over\n"
+    "  -h, --help         show this help\n"
+    "  -V, --version      show the version\n";
 const std::string USAGE_ES =
-    "Uso: tickwise_es [--dry-run] [--quiet] [RITMO]\n"
-    "     tickwise_es --help | --version\n"
+    "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_APAGADO]]\n"
+    "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
+    "     tickwise_es --readings | --forget-readings | --help | --version\n"
     "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
     "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
-    "10.4). El estado se guarda en duvavud.dat, en el directorio actual; sin\n"
-    "RITMO, o si no existe ese archivo, se registra la hora actual como nueva\n"
-    "referencia.\n"
-    "  --dry-run      informa como con RITMO, pero no cambia nada\n"
-    "  --quiet        no dice nada al registrar una nueva referencia\n"
-    "  -h, --help     muestra esta ayuda\n"
-    "  -V, --version  muestra la versión\n";
+    "10.4); RITMO_APAGADO, tras dos puntos, lo que atrasa al día el reloj de tiempo\n"
+    "real (RTC) mientras el equipo está apagado o suspendido. El estado se guarda\n"
+    "en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
+    "archivo, se registra la hora actual como nueva referencia.\n"
+    "  --dry-run          informa como con RITMO, pero no cambia nada\n"
+    "  --quiet            no dice nada al registrar una nueva referencia\n"
+    "  --reading HORA     la hora exacta ahora, según un reloj de confianza:\n"
+    "                     'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora local; las\n"
+    "                     lecturas dan el ritmo (+-S detrás: su incertidumbre)\n"
+    "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
+    "  --readings         muestra las lecturas y el ritmo que dan\n"
+    "  --forget-readings  empieza de nuevo las lecturas\n"
+    "  -h, --help         muestra esta ayuda\n"
+    "  -V, --version      muestra la versión\n";
 
 Invocation at(std::vector<std::string> args, std::string edition) {
     Invocation how;

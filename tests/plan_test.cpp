@@ -134,6 +134,9 @@ TEST_P(Decide, ChoosesThePlan) {
         EXPECT_EQ(plan.old_record.last_update, k.seen.state.state.last_update);
         EXPECT_EQ(plan.ntp_warning, k.ntp_warning);
         break;
+    case Plan::Reading:
+    case Plan::ListReadings:
+    case Plan::ForgetReadings: FAIL() << "a correcting run's plan";
     }
 }
 
@@ -192,16 +195,21 @@ TEST(DecideTwoRates, RunningAtRateTheRestAtOffRate) {
     EXPECT_EQ(same.clocks->boot.id, BOOT_A);
     EXPECT_TRUE(same.set_rtc);
 
-    // A new boot 10 h ago: 10 h at 10 s a day, 26 h off at 2 s a day, and
-    // the 0.4 s the boot's read of the RTC left behind.
+    // A new boot 10 h ago, its RTC measured: all 36 h at the RTC's 2 s a day
+    // (the measure holds what the clock lost against the RTC since the boot),
+    // and the 0.4 s the measure found.
     Observation rebooted = two_rates(10, 2, BOOT_B, 36000 * NS, ok(side(BOOT_A, 0)));
     EXPECT_TRUE(needs_measure(rebooted));
     rebooted.measure_error = 0;
     rebooted.behind_rtc = 0.4;
     const Plan boot = decide(rebooted);
     ASSERT_EQ(boot.kind, Plan::Step);
-    EXPECT_FLOAT_EQ(boot.measurement.accrued, 10.0f * 36000 / 86400 + 2.0f * 93600 / 86400 + 0.4f);
-    EXPECT_EQ(boot.seconds, 6);
+    EXPECT_FLOAT_EQ(boot.measurement.accrued, 2.0f * 129600 / 86400 + 0.4f);
+    EXPECT_EQ(boot.seconds, 3);
+    // Not measured (no RTC): 10 h at 10 s a day, the other 26 h at 2 s a day.
+    rebooted.measure_error = ENOENT;
+    const Plan unmeasured = decide(rebooted);
+    EXPECT_FLOAT_EQ(unmeasured.measurement.accrued, 10.0f * 36000 / 86400 + 2.0f * 93600 / 86400);
 
     // An RTC that gains 20 s a day leaves the clock ahead after the night:
     // nothing is stepped back, and the balance waits in the side file.
@@ -213,7 +221,7 @@ TEST(DecideTwoRates, RunningAtRateTheRestAtOffRate) {
     EXPECT_LT(ahead.total, 0.0f);
     ASSERT_TRUE(ahead.clocks);
     EXPECT_EQ(ahead.clocks->paired, encode_state({LAST, 0.25f}));
-    EXPECT_EQ(ahead.clocks->running, 36000 * NS);
+    EXPECT_EQ(ahead.clocks->running, 0);
     EXPECT_DOUBLE_EQ(ahead.clocks->measured, 0.4);
     EXPECT_TRUE(ahead.set_rtc);
 
@@ -268,6 +276,120 @@ TEST(DecideTwoRates, AnUntrustedSideFileIsOneRateOnceWithAWarning) {
     ASSERT_TRUE(baseline.clocks);
     EXPECT_EQ(baseline.clocks->paired, encode_state({NOW32, 0.0f}));
     EXPECT_TRUE(baseline.set_rtc);
+}
+
+// Readings of a trusted clock: what a reading keeps and gives, what it
+// refuses, and what a correcting run owes for the latest one.
+Observation reading(const char* text, std::int64_t now, ReadingsLoad kept, std::int64_t monotonic, bool behind = false) {
+    Observation o;
+    o.mode = Observation::Reading;
+    o.reading = text;
+    o.behind = behind;
+    o.now = now;
+    o.boot.id = BOOT_A;
+    o.boot.monotonic = monotonic;
+    o.boot.boottime = monotonic;
+    o.readings = kept;
+    return o;
+}
+
+ReadingsLoad no_readings() { return {ReadingsStatus::Missing, {}, 0}; }
+ReadingsLoad kept(const ReadingsRecord& r) { return {ReadingsStatus::Ok, r, 0}; }
+
+TEST(DecideReadings, KeepTheReadingAndFitTheRate) {
+    setenv("TZ", "UTC", 1), tzset();
+    const std::int64_t t0 = utc(2026, 12, 20, 12, 0, 0);
+    const Plan first = decide(reading("2026-12-20 12:00:00", t0, no_readings(), 1000 * NS));
+    ASSERT_EQ(first.kind, Plan::Reading);
+    ASSERT_TRUE(first.readings);
+    EXPECT_EQ(first.readings->count, 1u);
+    EXPECT_EQ(first.readings->readings[0].offset, 0.0);
+    EXPECT_EQ(first.readings->readings[0].sigma, 0.3);
+    EXPECT_EQ(first.view.fit.kind, FitKind::None);
+    EXPECT_EQ(first.view.read_again, t0 + 86400);
+
+    // The README's example: 3.5 days on, 27 s behind after tickwise stepped
+    // 10 s: 37 s lost, 10.57 s a day.
+    ReadingsRecord r = *first.readings;
+    count_run(r, BOOT_A, 2000 * NS, 10);
+    const std::int64_t t1 = t0 + 302400;
+    // The clock ran 302390 s: the other 10 s were the step.
+    const Plan second = decide(reading("27", t1, kept(r), (1000 + 302390) * NS, true));
+    ASSERT_EQ(second.kind, Plan::Reading);
+    EXPECT_EQ(second.readings->count, 2u);
+    EXPECT_EQ(second.readings->readings[1].stepped, 10);
+    EXPECT_EQ(second.readings->readings[1].sigma, 1.0);
+    ASSERT_EQ(second.view.fit.kind, FitKind::One);
+    EXPECT_NEAR(second.view.fit.rate, 37.0 / 3.5, 1e-9);
+
+    // An NTP service kept the clock at the second reading: the first is left out.
+    Observation synced = reading("27", t1, kept(r), (1000 + 302390) * NS, true);
+    synced.clock_synchronised = true;
+    const Plan left = decide(synced);
+    EXPECT_EQ(left.view.left_out, 1u);
+    EXPECT_EQ(left.view.fit.kind, FitKind::None);
+    // Within one boot the clock moved 100 s more than tickwise stepped: set by something else.
+    Observation moved = reading("27", t1, kept(r), (1000 + 302390 - 100) * NS, true);
+    EXPECT_EQ(decide(moved).view.left_out, 1u);
+}
+
+TEST(DecideReadings, RefuseWhatIsNoTimeOrNoClockCouldMean) {
+    setenv("TZ", "UTC", 1), tzset();
+    const std::int64_t t0 = utc(2026, 12, 20, 12, 0, 0);
+    struct Row {
+        const char* name;
+        Observation seen;
+        Refusal::Kind refusal;
+    };
+    ReadingsRecord one = *decide(reading("12:00:00", t0, no_readings(), 0)).readings;
+    ReadingsLoad damaged;
+    damaged.status = ReadingsStatus::Damaged;
+    for (const Row& k : {Row{"not_a_time", reading("25:61:00", t0, no_readings(), 0), Refusal::NotATime},
+                         Row{"no_such_date", reading("2026-02-30 12:00:00", t0, no_readings(), 0), Refusal::NoSuchTime},
+                         Row{"not_seconds", reading("ten", t0, no_readings(), 0, true), Refusal::NotSeconds},
+                         Row{"over_a_day", reading("2026-12-22 12:00:01", t0, no_readings(), 0), Refusal::OffsetOverADay},
+                         // An hour off a day later, where no clock tickwise corrects could lose that much.
+                         Row{"an_hour_off", reading("2026-12-21 13:00:05", t0 + 86400, kept(one), 86400 * NS),
+                             Refusal::MissesByAnHour},
+                         Row{"damaged_file", reading("12:00:00", t0, damaged, 0), Refusal::ReadingsDamaged}}) {
+        const Plan plan = decide(k.seen);
+        ASSERT_EQ(plan.kind, Plan::Refuse) << k.name;
+        EXPECT_EQ(plan.refusal.kind, k.refusal) << k.name;
+    }
+}
+
+TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
+    // The state owes 15.25 s; the latest reading, a day ago, found 40 s and
+    // the rate has lost 10 s since: 50 s owed in all.
+    Observation o = seen(10, loaded(LAST, 0.25f));
+    o.boot.id = BOOT_A;
+    o.boot.monotonic = 90000 * NS;
+    ReadingsRecord r;
+    r.boot = BOOT_A;
+    r.monotonic = 3600 * NS;
+    KeptReading k;
+    k.clock = (NOW - 86400) * NS;
+    k.offset = 40.0;
+    k.sigma = 0.3;
+    k.boot = BOOT_A;
+    add_reading(r, k);
+    o.readings = kept(r);
+    const Plan plan = decide(o);
+    ASSERT_EQ(plan.kind, Plan::Step);
+    EXPECT_EQ(plan.seconds, 50);
+    ASSERT_TRUE(plan.readings);
+    EXPECT_EQ(plan.readings->stepped, 50);
+    EXPECT_EQ(plan.readings->running, (90000 - 3600) * NS);
+    EXPECT_TRUE(plan.readings->readings[0].applied);
+    ASSERT_TRUE(plan.old_readings);
+    // Once owed, it is not owed again.
+    Observation later = o;
+    later.readings = kept(*plan.readings);
+    EXPECT_EQ(decide(later).seconds, 15);
+    // A reading that found the clock less behind than the state owes adds nothing.
+    r.readings[0].offset = 1.0;
+    o.readings = kept(r);
+    EXPECT_EQ(decide(o).seconds, 15);
 }
 
 }  // namespace

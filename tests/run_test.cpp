@@ -50,6 +50,10 @@ public:
     ClocksLoad load_clocks() override { return {}; }
     int measure_hardware_clock(double&) override { return ENOENT; }
     SaveResult save_clocks(const ClocksRecord&) override { return {EROFS, false}; }
+    ReadingsLoad load_readings() override { return {ReadingsStatus::Missing, {}, 0}; }
+    int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
+    SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
+    int remove_readings() override { return EROFS; }
     int remove_leftover() override { return 0; }
     void hold_signals() override { held = true; }
     SaveResult save_state(const StateRecord& record) override {

@@ -121,6 +121,10 @@ public:
         ++measures;
         return 0;
     }
+    ReadingsLoad load_readings() override { return {ReadingsStatus::Missing, {}, 0}; }
+    int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
+    SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
+    int remove_readings() override { return EROFS; }
     int remove_leftover() override {
         const int error = tickwise::remove_leftover(dir_fd_);
         return error != 0 ? error : remove_clocks_leftover(dir_fd_);
