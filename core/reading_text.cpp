@@ -1,0 +1,246 @@
+// The readings' text: times typed from a trusted clock, offsets seen by eye,
+// their uncertainties, and the decimals the edition writes.
+
+#include "core/reading_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace tickwise {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skip_blanks(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+bool finite(double x) { return x >= -std::numeric_limits<double>::max() && x <= std::numeric_limits<double>::max(); }
+
+// From min to max digits as a number; false for fewer or more.
+bool read_digits(const char*& p, int min, int max, int& value) {
+    value = 0;
+    int n = 0;
+    for (; is_digit(*p); ++p, ++n) {
+        if (n == max) return false;
+        value = value * 10 + (*p - '0');
+    }
+    return n >= min;
+}
+
+// The largest double has 309 whole digits; more are not finite.
+constexpr std::size_t WHOLE_DIGITS_MAX = 309;
+// Every midpoint between two doubles has at most 1075 decimals: past them a
+// sticky 1 stands for the rest, and strtod's rounding is still exact.
+constexpr std::size_t FRACTION_DIGITS_KEPT = 1080;
+
+// A decimal: digits, then optionally a '.' or ',' directly followed by more
+// digits. Leaves p after it; false when there is none or it is not finite.
+bool read_decimal(const char*& p, double& value) {
+    const char* q = p;
+    while (*q == '0' && is_digit(q[1])) ++q;
+    const char* whole = q;
+    while (is_digit(*q)) ++q;
+    const std::size_t whole_digits = static_cast<std::size_t>(q - whole);
+    if (whole_digits == 0 || whole_digits > WHOLE_DIGITS_MAX) return false;
+
+    // The digits, the point, the kept fraction digits, the sticky digit and a NUL.
+    char number[WHOLE_DIGITS_MAX + 1 + FRACTION_DIGITS_KEPT + 1 + 1];
+    std::memcpy(number, whole, whole_digits);
+    std::size_t n = whole_digits;
+    if ((*q == '.' || *q == ',') && is_digit(q[1])) {
+        // strtod's point is the C locale's, '.', unless the program sets another.
+        number[n++] = *std::localeconv()->decimal_point;
+        const char* fraction = ++q;
+        while (is_digit(*q)) ++q;
+        const std::size_t kept = std::min(static_cast<std::size_t>(q - fraction), FRACTION_DIGITS_KEPT);
+        std::memcpy(number + n, fraction, kept);
+        n += kept;
+        if (std::any_of(fraction + kept, q, [](char c) { return c != '0'; })) number[n++] = '1';
+    }
+    number[n] = '\0';
+    value = std::strtod(number, nullptr);
+    p = q;
+    return finite(value);
+}
+
+// What follows a value: blanks, and optionally "±S" or "+-S" with blanks
+// around, to the end. False for anything else or a sigma out of range.
+bool read_uncertainty(const char* p, double default_sigma, double& sigma) {
+    sigma = default_sigma;
+    p = skip_blanks(p);
+    if ((p[0] == '\xC2' && p[1] == '\xB1') || (p[0] == '+' && p[1] == '-')) {  // "±" is C2 B1 in UTF-8
+        p = skip_blanks(p + 2);
+        if (!read_decimal(p, sigma)) return false;
+        p = skip_blanks(p);
+    }
+    return *p == '\0' && sigma > 0.0 && sigma <= MAX_SIGMA;
+}
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
+}
+
+bool same_fields(const tm& a, const tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+constexpr time_t DAY = 86400;
+
+// The moment the local time `fields` names; false where there is none. A
+// moment reads as the fields where it is the fields read as UTC less the
+// zone's offset at that moment. No zone changes its offset twice in two days,
+// so its offsets a day either side are the only ones it can have there: one
+// moment, or none in the gap a spring-forward skips, or two in the autumn hour
+// that happens twice. Of those the first is taken, in summer time: tm_isdst = 1
+// where both exist (in Europe/Dublin, whose winter is the daylight-saving time,
+// the first has tm_isdst = 0).
+bool local_moment(const tm& fields, time_t& moment) {
+    tm utc = fields;
+    const time_t naive = timegm(&utc);  // cannot fail for years 0 to 9999
+    bool found = false;
+    for (const time_t probe : {naive - DAY, naive + DAY}) {
+        tm local;
+        if (localtime_r(&probe, &local) == nullptr) return false;
+        const time_t candidate = naive - local.tm_gmtoff;
+        if (localtime_r(&candidate, &local) == nullptr) return false;
+        if (same_fields(local, fields) && (!found || candidate < moment)) {
+            moment = candidate;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
+    ReadingText r;  // NotATime until the end
+    const char* p = skip_blanks(text);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const char* digits_end = p;
+    while (is_digit(*digits_end)) ++digits_end;
+    const bool dated = digits_end - p == 4 && *digits_end == '-';
+    if (dated) {
+        read_digits(p, 4, 4, year);
+        if (*p++ != '-' || !read_digits(p, 1, 2, month) || *p++ != '-' || !read_digits(p, 1, 2, day) ||
+            !is_blank(*p))
+            return r;
+        p = skip_blanks(p);
+    }
+    if (!read_digits(p, 1, 2, hour) || *p++ != ':' || !read_digits(p, 2, 2, minute) || *p++ != ':' ||
+        !read_digits(p, 2, 2, second))
+        return r;
+    long nanoseconds = 0;
+    if ((*p == '.' || *p == ',') && is_digit(p[1])) {
+        int kept = 0;
+        for (++p; is_digit(*p); ++p) {
+            if (kept == 9) continue;
+            nanoseconds = nanoseconds * 10 + (*p - '0');
+            ++kept;
+        }
+        for (; kept < 9; ++kept) nanoseconds *= 10;
+    }
+    double sigma;
+    if (!read_uncertainty(p, default_sigma, sigma) || hour > 23 || minute > 59 || second > 59) return r;
+
+    tzset();  // localtime_r need not read TZ itself
+    if (!dated) {
+        const time_t now = static_cast<time_t>(today);
+        tm local;
+        if (localtime_r(&now, &local) == nullptr) return r;
+        year = local.tm_year + 1900;
+        month = local.tm_mon + 1;
+        day = local.tm_mday;
+    }
+    r.status = ReadingText::NoSuchDate;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return r;
+    tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    time_t moment;
+    if (!local_moment(fields, moment)) return r;
+    // A reading is taken now: a year before 1970 is a slip of the hand, and
+    // nothing this clock keeps counts from before then.
+    if (moment < 0) {
+        r.status = ReadingText::NotATime;
+        return r;
+    }
+    r = {ReadingText::Ok, static_cast<std::int64_t>(moment), nanoseconds, sigma};
+    return r;
+}
+
+OffsetText parse_offset(const char* text, double default_sigma) {
+    OffsetText r;
+    const char* p = skip_blanks(text);
+    bool negative = false;
+    if ((*p == '+' || *p == '-') && is_digit(p[1])) negative = *p++ == '-';
+    double seconds;
+    double sigma;
+    if (!read_decimal(p, seconds) || !read_uncertainty(p, default_sigma, sigma)) return r;
+    r = {true, negative ? -seconds : seconds, sigma};
+    return r;
+}
+
+std::size_t format_decimal(double value, int decimals, char point, char* out, std::size_t size) {
+    if (size > 0) out[0] = '\0';
+    constexpr double TWO_TO_64 = 18446744073709551616.0;
+    if (!(value > -TWO_TO_64 && value < TWO_TO_64) || decimals < 0 || decimals > 3) return 0;  // NaN too
+    // |value| = mantissa * 2^exponent exactly; the rounding is worked out on
+    // integers, so it sees the exact value (10.575 is a little under, "10.57").
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa = biased == 0 ? fraction_bits : fraction_bits | std::uint64_t{1} << 52;
+    const int exponent = biased == 0 ? -1074 : biased - 1075;
+    std::uint64_t scale = 1;  // 10^decimals
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    std::uint64_t whole = 0, part = 0;  // the whole and its decimals' digits
+    if (exponent >= 0) {
+        whole = mantissa << exponent;  // below 2^64, as checked
+    } else if (exponent > -64) {
+        const int shift = -exponent;
+        const std::uint64_t scaled = mantissa * scale;  // below 2^63: 2^53 by at most 1000
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        const std::uint64_t rest = scaled & ((half << 1) - 1);
+        const std::uint64_t units = (scaled >> shift) + (rest >= half ? 1 : 0);  // halfway away from zero
+        whole = units / scale;
+        part = units % scale;
+    }  // else below 2^-11: under half a thousandth
+
+    char text[1 + 20 + 1 + 3];  // a sign, 2^64's 20 digits, the point, the decimals
+    char* p = text;
+    if (value < 0.0) *p++ = '-';
+    p = std::to_chars(p, text + sizeof text, whole).ptr;
+    if (decimals > 0) {
+        *p++ = point;
+        for (std::uint64_t unit = scale / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + part / unit % 10);
+    }
+    const auto n = static_cast<std::size_t>(p - text);
+    if (n >= size) return 0;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace tickwise

@@ -1,0 +1,59 @@
+#pragma once
+
+// The text of a reading of a trusted clock: the true time typed from it
+// (--reading) or the offset seen by eye (--behind), each with an optional
+// uncertainty; and a rate or seconds value written as the edition writes it.
+// Pure: no files, no heap, no exceptions. Times are in the local time of TZ,
+// through the C library's calendar.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tickwise {
+
+inline constexpr double READING_SIGMA = 0.3;  // seconds: a typed time, by default
+inline constexpr double BEHIND_SIGMA = 1.0;   // seconds: an offset seen by eye, by default
+inline constexpr double MAX_SIGMA = 1e6;      // seconds, inclusive; and a sigma must be positive
+
+// What a reading's text gave.
+struct ReadingText {
+    enum Status { Ok, NotATime, NoSuchDate } status = NotATime;
+    std::int64_t seconds = 0;  // the true time, seconds since 1970 (Ok)
+    long nanoseconds = 0;      // its fraction, 0 to 999999999
+    double sigma = 0.0;        // the uncertainty given after it, else the default; seconds
+};
+
+// "YYYY-MM-DD HH:MM:SS[.d...]", or "HH:MM:SS[.d...]" on the local date of
+// `today` (seconds since 1970), in the local time of TZ. Blanks around it and
+// between date and time; the month, day and hour may have one digit. After it
+// optionally "±S" (UTF-8) or "+-S", blanks allowed around the sign, S a
+// decimal with '.' or ','; default_sigma without one. Up to 9 fraction digits
+// are kept, the rest dropped.
+//   NotATime: anything else left over, a field of the time out of its range
+//   (hours 0-23, minutes and seconds 0-59: no leap second can be typed), a
+//   sigma not positive or over MAX_SIGMA, a moment before 1970.
+//   NoSuchDate: a month not 1-12, a day not in its month, or a local time a
+//   spring-forward skips. Of the autumn hour that happens twice, the first.
+ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma);
+
+// "SECONDS[±S]" for --behind, how far the clock is behind (negative: ahead):
+// a decimal with '.' or ',', one optional sign directly before its digits
+// ("27", "-3,5", "+0.25 ±2"), blanks around; the uncertainty as above. Not ok
+// without a number, with anything left over, with |seconds| not finite, or
+// with a sigma not positive or over MAX_SIGMA.
+struct OffsetText {
+    bool ok = false;
+    double seconds = 0.0;
+    double sigma = 0.0;
+};
+OffsetText parse_offset(const char* text, double default_sigma);
+
+// `value` with `decimals` (0 to 3) digits after `point` ('.', or ',' in
+// Spanish), rounded from its exact binary value, halfway cases away from zero:
+// format_decimal(10.5712, 2, ',', ...) writes "10,57". A value below zero gets
+// a '-', even where it rounds to zero ("-0.00"). Writes a NUL after the text
+// and returns its length; returns 0 (and writes "" where size allows) for a
+// value not finite or of 2^64 or more, other decimals, or too small a buffer.
+std::size_t format_decimal(double value, int decimals, char point, char* out, std::size_t size);
+
+}  // namespace tickwise
