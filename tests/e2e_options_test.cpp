@@ -1,0 +1,114 @@
+// The options end to end: --help and --version, dry runs, and a rate word after "--" or without digits. None of them
+// changes the state file or sets the clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_common.h"
+
+namespace tickwise::testing::e2e {
+namespace {
+
+const std::string EXAMPLE = state_bytes(LAST, 0.25f);
+const std::string NOT_DUE = head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000");
+// The worked example at a rate of 0: a report, nothing owed.
+const std::string AT_NO_RATE = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "0.000000", "0.250000", "0.250000");
+
+// Help and version, wherever they stand among the arguments.
+std::vector<E2ECase> help_and_version() {
+    return {
+        {.name = "help_english",
+         .how = at(T0, {"--help", "10"}),
+         .state = NONE,
+         .expect = {.status = 0, .out = USAGE_EN, .state = NONE}},
+        {.name = "help_after_a_word",
+         .how = at(T0, {"x", "--help"}),
+         .state = NONE,
+         .expect = {.status = 0, .out = USAGE_EN, .state = NONE}},
+        {.name = "short_help",
+         .how = at(T0, {"-h"}),
+         .state = NONE,
+         .expect = {.status = 0, .out = USAGE_EN, .state = NONE}},
+        // An existing record stays as it is.
+        {.name = "help_spanish",
+         .how = at(T0, {"--help"}, "es"),
+         .state = EXAMPLE,
+         .expect = {.status = 0, .out = USAGE_ES}},
+        {.name = "version",
+         .how = at(T0, {"--version"}),
+         .state = NONE,
+         .expect = {.status = 0, .out = "tickwise_en " TICKWISE_VERSION "\n", .state = NONE}},
+        {.name = "short_version",
+         .how = at(T0, {"10", "-V"}),
+         .state = NONE,
+         .expect = {.status = 0, .out = "tickwise_en " TICKWISE_VERSION "\n", .state = NONE}},
+        {.name = "version_spanish",
+         .how = at(T0, {"--version"}, "es"),
+         .state = NONE,
+         .expect = {.status = 0, .out = "tickwise_es " TICKWISE_VERSION "\n", .state = NONE}},
+    };
+}
+
+// The report and what a real run would do; the directory left exactly as it was,
+// a save's leftover included.
+std::vector<E2ECase> dry_runs() {
+    return {
+        {.name = "dry_run_due_prints_the_report_and_changes_nothing",
+         .how = as_if_privileged(at(T0, {"--dry-run", "10"})),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+                    .err = "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n"}},
+        {.name = "dry_run_spanish",
+         .how = as_if_privileged(at(T0, {"--dry-run", "10"}, "es")),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
+                    .err = "tickwise_es: simulaci\xA2n: se guardar\xA1" "a duvavud.dat y se adelantar\xA1" "a el reloj "
+                           "15 s\n"}},
+        {.name = "dry_run_without_state_creates_none",
+         .how = at(T0, {"--dry-run", "10"}),
+         .state = NONE,
+         .expect = {.status = 0,
+                    .err = "tickwise_en: dry run: would record a new baseline in duvavud.dat\n",
+                    .state = NONE}},
+        {.name = "dry_run_not_due",
+         .how = at("1996-01-15 08:00:00", {"--dry-run", "10"}),
+         .state = EXAMPLE,
+         .expect = {.status = 0, .out = NOT_DUE, .err = "tickwise_en: dry run: nothing is due: would change nothing\n"}},
+    };
+}
+
+// A rate that is a word: it counts as 0, and the run says so.
+std::vector<E2ECase> rate_words() {
+    return {
+        // After "--" the first word is the rate: here one without digits, so nothing is ever due.
+        {.name = "double_dash_makes_dry_run_the_rate",
+         .how = at(T0, {"--", "--dry-run"}),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = AT_NO_RATE,
+                    .err = "tickwise_en: warning: the rate '--dry-run' has no digits and counts as 0: "
+                           "nothing will be corrected\n"}},
+        {.name = "rate_without_digits_warns",
+         .how = at(T0, {"ten"}),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = AT_NO_RATE,
+                    .err = "tickwise_en: warning: the rate 'ten' has no digits and counts as 0: "
+                           "nothing will be corrected\n"}},
+    };
+}
+
+class Options : public ::testing::TestWithParam<E2ECase> {};
+
+TEST_P(Options, Run) { run_and_check(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(HelpAndVersion, Options, ::testing::ValuesIn(help_and_version()), row_name);
+INSTANTIATE_TEST_SUITE_P(DryRun, Options, ::testing::ValuesIn(dry_runs()), row_name);
+INSTANTIATE_TEST_SUITE_P(RateWord, Options, ::testing::ValuesIn(rate_words()), row_name);
+
+}  // namespace
+}  // namespace tickwise::testing::e2e
