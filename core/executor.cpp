@@ -68,7 +68,12 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
 // Numbers as the edition writes them: "10.57", "10,57".
 struct Decimal {
     char text[40];
-    Decimal(double value, int decimals, char point) { format_decimal(value, decimals, point, text, sizeof text); }
+    // A value that rounds to zero is written "0.00", not "-0.00".
+    Decimal(double value, int decimals, char point) {
+        double half = 0.5;
+        for (int i = 0; i < decimals; ++i) half /= 10;
+        format_decimal(value > -half && value < half ? 0.0 : value, decimals, point, text, sizeof text);
+    }
     operator std::string_view() const { return text; }
 };
 
