@@ -89,13 +89,6 @@ bool read_uncertainty(const char* p, double default_sigma, double& sigma) {
     return *p == '\0' && sigma > 0.0 && sigma <= MAX_SIGMA;
 }
 
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
-}
-
 bool same_fields(const tm& a, const tm& b) {
     return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
            a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
@@ -103,14 +96,16 @@ bool same_fields(const tm& a, const tm& b) {
 
 constexpr time_t DAY = 86400;
 
-// The moment the local time `fields` names; false where there is none. A
-// moment reads as the fields where it is the fields read as UTC less the
-// zone's offset at that moment. No zone changes its offset twice in two days,
-// so its offsets a day either side are the only ones it can have there: one
-// moment, or none in the gap a spring-forward skips, or two in the autumn hour
-// that happens twice. Of those the first is taken, in summer time: tm_isdst = 1
-// where both exist (in Europe/Dublin, whose winter is the daylight-saving time,
-// the first has tm_isdst = 0).
+// The moment the local time `fields` names; false where there is none: a
+// month not 1-12, a day not in its month (the C library would carry either
+// into the next), a time the zone skips. A moment reads as the fields where it
+// is the fields read as UTC less the zone's offset at that moment. No zone
+// changes its offset twice in two days, so its offsets a day either side are
+// the only ones it can have there: one moment, or none in the gap a
+// spring-forward skips, or two in the autumn hour that happens twice. Of those
+// the first is taken, in summer time: tm_isdst = 1 where both exist (in
+// Europe/Dublin, whose winter is its daylight-saving time, the first has
+// tm_isdst = 0).
 bool local_moment(const tm& fields, time_t& moment) {
     tm utc = fields;
     const time_t naive = timegm(&utc);  // cannot fail for years 0 to 9999
@@ -157,7 +152,7 @@ ReadingText parse_reading_time(const char* text, std::int64_t today, double defa
         }
         for (; kept < 9; ++kept) nanoseconds *= 10;
     }
-    double sigma;
+    double sigma = 0.0;
     if (!read_uncertainty(p, default_sigma, sigma) || hour > 23 || minute > 59 || second > 59) return r;
 
     tzset();  // localtime_r need not read TZ itself
@@ -170,7 +165,6 @@ ReadingText parse_reading_time(const char* text, std::int64_t today, double defa
         day = local.tm_mday;
     }
     r.status = ReadingText::NoSuchDate;
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return r;
     tm fields{};
     fields.tm_year = year - 1900;
     fields.tm_mon = month - 1;
@@ -178,7 +172,7 @@ ReadingText parse_reading_time(const char* text, std::int64_t today, double defa
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
-    time_t moment;
+    time_t moment = 0;
     if (!local_moment(fields, moment)) return r;
     // A reading is taken now: a year before 1970 is a slip of the hand, and
     // nothing this clock keeps counts from before then.
@@ -195,8 +189,8 @@ OffsetText parse_offset(const char* text, double default_sigma) {
     const char* p = skip_blanks(text);
     bool negative = false;
     if ((*p == '+' || *p == '-') && is_digit(p[1])) negative = *p++ == '-';
-    double seconds;
-    double sigma;
+    double seconds = 0.0;
+    double sigma = 0.0;
     if (!read_decimal(p, seconds) || !read_uncertainty(p, default_sigma, sigma)) return r;
     r = {true, negative ? -seconds : seconds, sigma};
     return r;

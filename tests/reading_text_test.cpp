@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iomanip>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -69,6 +70,8 @@ struct TimeCase {
     const char* tz = "UTC";
     const char* today = "2026-03-29 12:00:00";  // UTC
 };
+
+void PrintTo(const TimeCase& k, std::ostream* os) { *os << '"' << k.text << "\" in " << k.tz; }
 
 class ReadingTime : public testing::TestWithParam<TimeCase> {};
 
@@ -204,6 +207,8 @@ struct OffsetCase {
     double sigma = BEHIND_SIGMA;
 };
 
+void PrintTo(const OffsetCase& k, std::ostream* os) { *os << '"' << k.text << '"'; }
+
 class ParseOffset : public testing::TestWithParam<OffsetCase> {};
 
 TEST_P(ParseOffset, Parses) {
@@ -258,6 +263,10 @@ struct DecimalCase {
     char point;
     const char* text;  // "" where nothing is written
 };
+
+void PrintTo(const DecimalCase& k, std::ostream* os) {
+    *os << std::setprecision(17) << k.value << " with " << k.decimals << " decimals";
+}
 
 class FormatDecimal : public testing::TestWithParam<DecimalCase> {};
 
