@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "core/command_line.h"
 #include "platform/files.h"
@@ -106,9 +105,9 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     // A closed standard output is a failed write, not a killed run.
     ignore_broken_pipe();
     // Chosen once, from the environment: no locale is loaded.
-    const Encoding encoding = choose_encoding(is_journal_stream(STDOUT_FILENO), std::getenv("LC_ALL"),
+    const Encoding encoding = choose_encoding(is_journal_stream(STANDARD_OUTPUT), std::getenv("LC_ALL"),
                                               std::getenv("LC_CTYPE"), std::getenv("LANG"));
-    Report report(catalog, STDOUT_FILENO, encoding);
+    Report report(catalog, STANDARD_OUTPUT, encoding);
     Diagnostics diagnostics(catalog, encoding);
     int status = EXIT_OK;
     using V = Diagnostics::Value;
@@ -172,12 +171,12 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     }
 
     // On a terminal the prompt starts on a line of its own.
-    if (is_terminal(STDOUT_FILENO)) report.end_line();
+    if (is_terminal(STANDARD_OUTPUT)) report.end_line();
     if (const int error = report.flush(); error != 0 && status == EXIT_OK) {
         diagnostics.error<DIAG_CANNOT_WRITE_REPORT>(error);
         status = EXIT_FAILED;
     }
-    diagnostics.flush(STDERR_FILENO);
+    diagnostics.flush(STANDARD_ERROR);
     return status;
 }
 

@@ -7,6 +7,9 @@
 
 namespace tickwise {
 
+inline constexpr int STANDARD_OUTPUT = 1;
+inline constexpr int STANDARD_ERROR = 2;
+
 // Writes all of a buffer to fd, retrying short and interrupted writes.
 // Returns 0 or an errno value.
 int write_all(int fd, const void* data, std::size_t size);
