@@ -80,7 +80,7 @@ struct Decimal {
 // What the readings give: the latest one, the rate, and what to do with it.
 void say_readings(const Plan& plan, Report& report, bool latest_only) {
     const ReadingsView& v = plan.view;
-    const ReadingsRecord& r = v.record;
+    const ReadingsRecord& r = *plan.readings;
     const char point = report.catalog().decimal_point;
     using V = Diagnostics::Value;
     const RateFit& fit = v.fit;
@@ -209,8 +209,14 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
     const Failure<StepFailure> stepped = step_and_report(effects, report, plan.seconds);
     if (stepped.error != 0) {
         done.status = EXIT_FAILED;
-        // The readings' total of steps goes back too; should that fail, a fit counts this step once too often.
-        if (plan.old_readings) effects.save_readings(*plan.old_readings);
+        // The readings' total of steps goes back too, and the reading stays
+        // owed; should that fail, a fit counts this step once too often.
+        if (plan.readings) {
+            ReadingsRecord back = *plan.readings;
+            back.stepped -= plan.seconds;
+            if (plan.reading_owed) back.readings[back.count - 1].applied = false;
+            effects.save_readings(back);
+        }
         if (stepped.what == StepFailure::Read)
             return undo<DIAG_CANNOT_READ_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);
         return undo<DIAG_CANNOT_SET_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);

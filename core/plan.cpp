@@ -186,7 +186,6 @@ std::size_t left_out_of(const ReadingsRecord& record) {
 
 ReadingsView view_of(const ReadingsRecord& record) {
     ReadingsView v;
-    v.record = record;
     v.left_out = left_out_of(record);
     std::array<Reading, MAX_READINGS> in{};
     const std::size_t n = fit_input(record, v.left_out, in);
@@ -330,6 +329,7 @@ Plan decide(const Observation& seen) {
         if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
         Plan plan;
         plan.kind = Plan::ListReadings;
+        plan.readings = seen.readings.record;
         plan.view = view_of(seen.readings.record);
         plan.timer = seen.timer;
         return plan;
@@ -338,7 +338,7 @@ Plan decide(const Observation& seen) {
         Plan plan;
         plan.kind = Plan::ForgetReadings;
         plan.readings_exist = seen.readings.status != ReadingsStatus::Missing;
-        plan.view.record = seen.readings.record;
+        plan.readings = seen.readings.record;
         return plan;
     }
     case Observation::Correct: break;
@@ -359,8 +359,10 @@ Plan decide(const Observation& seen) {
     }
     if (plan.kind == Plan::Step) {
         next.stepped += plan.seconds;
-        if (next.count > 0) next.readings[next.count - 1].applied = true;
-        plan.old_readings = seen.readings.record;
+        if (next.count > 0 && !next.readings[next.count - 1].applied) {
+            next.readings[next.count - 1].applied = true;
+            plan.reading_owed = true;
+        }
     }
     plan.readings = next;
     return plan;

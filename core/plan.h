@@ -79,7 +79,6 @@ struct Refusal {
 // What a reading, or the list of them, shows: the readings as kept and the
 // fit they give.
 struct ReadingsView {
-    ReadingsRecord record;      // the file as it is saved or read
     RateFit fit;                // over the readings not left out
     std::size_t left_out = 0;   // readings, oldest first, left out: the clock was set by something else after them
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
@@ -106,8 +105,11 @@ struct Plan {
     std::optional<ClocksRecord> clocks;   // the side file to save, after the state file
     bool set_rtc = false;                 // the RTC set at every run, step or not
     // Readings:
-    std::optional<ReadingsRecord> readings;  // Report, Step, Reading: the readings file to save
-    std::optional<ReadingsRecord> old_readings;  // Step: what goes back when the step fails
+    // Report, Step, Reading: the readings file to save; ListReadings,
+    // ForgetReadings: as read. A step that fails puts back its step and the
+    // latest reading's owing.
+    std::optional<ReadingsRecord> readings;
+    bool reading_owed = false;            // Step: the latest reading is owed by this step
     ReadingsView view;                    // Reading, ListReadings
     bool readings_exist = false;          // ForgetReadings: there is a file to remove
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none

@@ -95,8 +95,7 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
 
 Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
            std::optional<float> off_rate, const Asked& asked) {
-    Ran ran;
-    ran.plan = decide(observe(effects, rate, off_rate, asked));
+    Ran ran{decide(observe(effects, rate, off_rate, asked)), {}};
     ran.done = execute(ran.plan, effects, report, diagnostics);
     return ran;
 }
@@ -166,7 +165,7 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         } else if (ran.plan.kind == Plan::Record && ran.done.saved && !args.quiet) {
             say_baseline(diagnostics);
         } else if (ran.plan.kind == Plan::ForgetReadings && ran.done.saved) {
-            diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.view.record.count)));
+            diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.readings->count)));
         }
     }
 

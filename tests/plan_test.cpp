@@ -381,7 +381,7 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     EXPECT_EQ(plan.readings->stepped, 50);
     EXPECT_EQ(plan.readings->running, (90000 - 3600) * NS);
     EXPECT_TRUE(plan.readings->readings[0].applied);
-    ASSERT_TRUE(plan.old_readings);
+    EXPECT_TRUE(plan.reading_owed);
     // Once owed, it is not owed again.
     Observation later = o;
     later.readings = kept(*plan.readings);
