@@ -410,6 +410,21 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              how.strace_options = {"-e", "inject=renameat:error=EREMOTEIO"};
          },
          1, ES + "no se puede registrar la nueva referencia en duvavud.dat: Error desconocido 121\n"},
+        // Two rates and readings.
+        {"two_rates_without_a_boot_id",
+         [](S d, S, I how) {
+             example_state(d);
+             how.args = {"10:2"};
+             how.boot_id = "none";
+         },
+         0,
+         ES + "aviso: no se puede leer el identificador de este arranque: No existe el archivo o el directorio: "
+              "esta ejecución cuenta todo el tiempo con el primer ritmo\n"},
+        {"reading_not_a_time", [](S, S, I how) { how.args = {"--reading", "25:61:00"}; }, 2,
+         ES + "no es una hora: '25:61:00' (escriba AAAA-MM-DD HH:MM:SS o HH:MM:SS, en hora local)\n"
+              "Pruebe 'tickwise_es --help' para más información.\n"},
+        {"nothing_to_forget", [](S, S, I how) { how.args = {"--forget-readings"}; }, 0,
+         ES + "no hay lecturas que olvidar\n"},
     };
 }
 
