@@ -80,8 +80,8 @@ Rate parse_rate(const char* text) {
     Rate rate = parse_number(text, end);
     if (*end != ':') return rate;
     const Rate off = parse_number(end + 1, end);
+    if (!rate.in_range || !off.in_range) return {0.0f, {}, false, true};
     rate.off_per_day = off.per_day;
-    rate.in_range = rate.in_range && off.in_range;
     rate.has_digits = rate.has_digits && off.has_digits;
     return rate;
 }

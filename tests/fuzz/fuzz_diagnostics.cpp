@@ -116,16 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op == DIAG_COUNT) {
             d.try_help();
             bound = 2 * catalog.try_help.size() + 1;
-        } else if (op == DIAG_COUNT + 1) {
-            d.usage();  // old form: the whole usage
-            bound = 2 * catalog.usage.size();
         } else {
             continue;
         }
         const std::string_view text = d.text();
         if (text.size() > Diagnostics::CAPACITY) std::abort();
         if (text.size() < before || text.size() - before > bound) std::abort();
-        if (op != DIAG_COUNT + 1 && text.size() > before && text.back() != '\n') std::abort();
+        if (text.size() > before && text.back() != '\n') std::abort();
     }
 
     // Any bytes through the report, which writes what it cannot hold.

@@ -1,6 +1,6 @@
 // The rate parser on any bytes: no crash, and where the text is a plain
 // decimal number, the C library's correctly rounded strtof gives the same
-// value and the same range.
+// value and the same range (that of the float).
 
 #include <cctype>
 #include <cmath>
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (separator != std::string::npos) text[separator] = '.';
     const float wide = std::strtof(text.c_str(), nullptr);  // C locale: the point
-    const bool in_range = std::strtod(text.c_str(), nullptr) > -86400.0 && std::strtod(text.c_str(), nullptr) < 86400.0;
+    // The range is the float's, as the arithmetic takes the rate: 86399.999 is 86400.
+    const bool in_range = wide > -86400.0f && wide < 86400.0f;
     if (rate.in_range != in_range) std::abort();
     if (in_range && wide != rate.per_day && !(wide == 0.0f && rate.per_day == 0.0f) &&
         !(std::abs(wide) < 1e-37f && rate.per_day == 0.0f))
