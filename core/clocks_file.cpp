@@ -101,6 +101,5 @@ SaveResult save_clocks(int dir_fd, const ClocksRecord& record) {
     return result;
 }
 
-int remove_clocks_leftover(int dir_fd) { return remove_if_present(dir_fd, NEW_CLOCKS_FILE); }
 
 }  // namespace tickwise

@@ -51,7 +51,5 @@ ClocksLoad load_clocks(int dir_fd);
 // Replaces the side file whole, as the state file is replaced.
 SaveResult save_clocks(int dir_fd, const ClocksRecord& record);
 
-// Removes a new side file left by a run that died mid-save.
-int remove_clocks_leftover(int dir_fd);
 
 }  // namespace tickwise

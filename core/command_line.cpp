@@ -82,7 +82,7 @@ Rate parse_rate(const char* text) {
     const Rate off = parse_number(end + 1, end);
     if (!rate.in_range || !off.in_range) return {0.0f, {}, false, true};
     rate.off_per_day = off.per_day;
-    rate.has_digits = rate.has_digits && off.has_digits;
+    rate.off_has_digits = off.has_digits;
     return rate;
 }
 

@@ -14,6 +14,7 @@ struct Rate {
     std::optional<float> off_per_day;    // after a colon: the hardware clock's
     bool in_range = true;                // each magnitude, as a float, under MAX_RATE
     bool has_digits = false;             // no digits at all count as 0
+    bool off_has_digits = false;         // the second rate's: a colon with none after it is refused
 };
 
 // The rate argument as a decimal number: ASCII blanks skipped, one optional

@@ -30,11 +30,7 @@ int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name
     return tickwise::enabled_timer(prefix, name.data(), name.size());
 }
 
-int SystemEffects::remove_leftover() {
-    int error = tickwise::remove_leftover(dir_fd_);
-    if (error == 0) error = remove_clocks_leftover(dir_fd_);
-    return error != 0 ? error : remove_readings_leftover(dir_fd_);
-}
+int SystemEffects::remove_leftover(const char* name) { return remove_if_present(dir_fd_, name); }
 
 void SystemEffects::hold_signals() { hold_termination_signals(); }
 
@@ -50,11 +46,7 @@ int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(s
 
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
-int DryRunEffects::remove_leftover() {
-    int error = foresee_remove(dir_fd_, NEW_STATE_FILE);
-    if (error == 0) error = foresee_remove(dir_fd_, NEW_CLOCKS_FILE);
-    return error != 0 ? error : foresee_remove(dir_fd_, NEW_READINGS_FILE);
-}
+int DryRunEffects::remove_leftover(const char* name) { return foresee_remove(dir_fd_, name); }
 
 SaveResult DryRunEffects::save_state(const StateRecord&) {
     const int error = foresee_replace(dir_fd_, STATE_FILE, NEW_STATE_FILE);

@@ -34,8 +34,9 @@ public:
     virtual int enabled_timer(const char* prefix, std::array<char, 128>& name) = 0;
 
     // What it changes; only the executor calls these.
-    // Removes a new state file left by a run that died mid-save.
-    virtual int remove_leftover() = 0;
+    // Removes a new file (duvavud.dat.new and the side files') left by a run
+    // that died mid-save; one that is not there is no error.
+    virtual int remove_leftover(const char* name) = 0;
     // Holds off the signals that end a run, from here to its exit.
     virtual void hold_signals() = 0;
     // Replaces the state file whole.
@@ -65,7 +66,7 @@ public:
     int measure_hardware_clock(double& behind) override;
     ReadingsLoad load_readings() override;
     int enabled_timer(const char* prefix, std::array<char, 128>& name) override;
-    int remove_leftover() override;
+    int remove_leftover(const char* name) override;
     void hold_signals() override;
     SaveResult save_state(const StateRecord& record) override;
     SaveResult save_clocks(const ClocksRecord& record) override;
@@ -97,7 +98,7 @@ public:
     int enabled_timer(const char* prefix, std::array<char, 128>& name) override {
         return system_.enabled_timer(prefix, name);
     }
-    int remove_leftover() override;
+    int remove_leftover(const char* name) override;
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override;
     SaveResult save_clocks(const ClocksRecord& record) override;

@@ -138,12 +138,30 @@ void say_readings(const Plan& plan, Report& report, bool latest_only) {
         std::snprintf(unit, sizeof unit, "%.*s%s.timer", static_cast<int>(report.catalog().timer.size()),
                       report.catalog().timer.data(), rate.text);
     }
+    // systemd reads '-' in an instance as '/': a gaining hardware clock's
+    // minus is written escaped, and the name quoted for the shell.
+    char escaped[160];
+    std::size_t n = 0;
+    bool minus = false;
+    const std::size_t instance = report.catalog().timer.size();
+    for (const char* p = unit; *p != '\0' && n + 6 < sizeof escaped; ++p) {
+        if (*p != '-' || p < unit + instance) {
+            escaped[n++] = *p;
+            continue;
+        }
+        minus = true;
+        for (const char c : std::string_view("\\x2d")) escaped[n++] = c;
+    }
+    escaped[n] = '\0';
+    char quoted[sizeof escaped + 2];
+    std::snprintf(quoted, sizeof quoted, minus ? "'%s'" : "%s", escaped);
     const std::string_view now{plan.timer.data()};
-    if (!now.empty() && now != std::string_view(unit)) return report.say<READING_SWITCH_TIMER>(now, std::string_view(unit));
-    report.say<READING_ENABLE_TIMER>(std::string_view(unit));
+    if (!now.empty() && now != std::string_view(escaped)) return report.say<READING_SWITCH_TIMER>(now, std::string_view(quoted));
+    report.say<READING_ENABLE_TIMER>(std::string_view(quoted));
 }
 
 void say_note(const Plan& plan, Diagnostics& diagnostics) {
+    if (plan.readings_unusable) diagnostics.line<DIAG_READINGS_NOT_COUNTED>();
     switch (plan.note) {
     case Plan::NoNote: return;
     case Plan::ClocksMissing: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISSING);
@@ -236,10 +254,12 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
 
 Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics) {
     Executed done;
-    if (const int error = effects.remove_leftover(); error != 0) {
-        diagnostics.error<DIAG_CANNOT_REMOVE_LEFTOVER>(error);
-        done.status = EXIT_FAILED;
-        return done;
+    for (const char* leftover : {NEW_STATE_FILE, NEW_CLOCKS_FILE, NEW_READINGS_FILE}) {
+        if (const int error = effects.remove_leftover(leftover); error != 0) {
+            diagnostics.line<DIAG_CANNOT_REMOVE_LEFTOVER>(leftover, Diagnostics::Value::error(error));
+            done.status = EXIT_FAILED;
+            return done;
+        }
     }
     say_note(plan, diagnostics);
     switch (plan.kind) {

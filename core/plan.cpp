@@ -291,6 +291,16 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     if (next.count == 0) return 0.0;
     KeptReading& latest = next.readings[next.count - 1];
     if (latest.applied) return 0.0;
+    // Set by something else since (within the boot the clock less
+    // CLOCK_BOOTTIME moves only by steps): the offset is no longer owed.
+    const std::int64_t now_ns = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
+    const std::int64_t moved = (now_ns - seen.boot.boottime) - (latest.clock - latest.boottime);
+    const std::int64_t stepped = (next.stepped - latest.stepped) * static_cast<std::int64_t>(NANOS);
+    const std::int64_t unexplained = moved > stepped ? moved - stepped : stepped - moved;
+    if (seen.boot_error == 0 && latest.boot == seen.boot.id && unexplained > 2 * static_cast<std::int64_t>(NANOS)) {
+        latest.applied = true;
+        return 0.0;
+    }
     const double since = (static_cast<double>(seen.now) - static_cast<double>(latest.clock) / NANOS);
     const double now_behind = latest.offset + static_cast<double>(*seen.rate) * since / 86400.0 -
                               static_cast<double>(next.stepped - latest.stepped);
@@ -349,7 +359,10 @@ Plan decide(const Observation& seen) {
     // With readings kept, the run counts itself in their file, and the latest
     // reading's offset becomes owed.
     if (plan.kind != Plan::Report && plan.kind != Plan::Step) return plan;
-    if (seen.readings.status != ReadingsStatus::Ok) return plan;
+    if (seen.readings.status != ReadingsStatus::Ok) {
+        plan.readings_unusable = seen.readings.status != ReadingsStatus::Missing;
+        return plan;
+    }
     ReadingsRecord next = seen.readings.record;
     // Within the one-step limit: a reading that would take the step over it is not owed.
     const double extra = reading_owed(seen, next, plan);

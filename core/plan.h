@@ -110,6 +110,7 @@ struct Plan {
     // latest reading's owing.
     std::optional<ReadingsRecord> readings;
     bool reading_owed = false;            // Step: the latest reading is owed by this step
+    bool readings_unusable = false;       // Report, Step: duvavud.readings kept but not usable: not counted
     ReadingsView view;                    // Reading, ListReadings
     bool readings_exist = false;          // ForgetReadings: there is a file to remove
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none

@@ -149,7 +149,6 @@ SaveResult save_readings(int dir_fd, const ReadingsRecord& record) {
 
 int remove_readings(int dir_fd) { return remove_if_present(dir_fd, READINGS_FILE); }
 
-int remove_readings_leftover(int dir_fd) { return remove_if_present(dir_fd, NEW_READINGS_FILE); }
 
 void add_reading(ReadingsRecord& record, const KeptReading& reading) {
     if (record.count >= MAX_KEPT_READINGS) {

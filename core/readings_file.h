@@ -77,8 +77,6 @@ SaveResult save_readings(int dir_fd, const ReadingsRecord& record);
 // Removes the side file, to start the readings over; none is no error.
 int remove_readings(int dir_fd);
 
-// Removes a new side file left by a run that died mid-save.
-int remove_readings_leftover(int dir_fd);
 
 // Keeps a new reading last; when the record is full the oldest goes.
 void add_reading(ReadingsRecord& record, const KeptReading& reading);

@@ -33,6 +33,11 @@ void say_dry_run(const Ran& ran, Diagnostics& diagnostics) {
         return;
     case Plan::ListReadings: return;
     case Plan::Report:
+        // Not due, and yet the side files and the RTC are kept.
+        if (ran.plan.clocks) diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS>();
+        if (ran.plan.readings) diagnostics.line<DIAG_DRY_RUN_KEEP_READINGS>();
+        if (!ran.plan.clocks && !ran.plan.readings) diagnostics.line<DIAG_DRY_RUN_NOTHING>();
+        break;
     case Plan::Refuse: diagnostics.line<DIAG_DRY_RUN_NOTHING>(); break;
     }
     const HardwareClockResult& hw = done.hardware_clock;
@@ -129,6 +134,10 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         status = EXIT_USAGE;
     } else if (args.action == Arguments::Missing) {
         diagnostics.line<DIAG_OPTION_NEEDS_VALUE>(V::echo(args.unknown));
+        diagnostics.try_help();
+        status = EXIT_USAGE;
+    } else if (args.action == Arguments::Run && rate.off_per_day && !rate.off_has_digits) {
+        diagnostics.line<DIAG_OFF_RATE_NO_DIGITS>(V::echo(args.rate));
         diagnostics.try_help();
         status = EXIT_USAGE;
     } else if (args.action == Arguments::Run && !rate.in_range) {

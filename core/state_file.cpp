@@ -96,6 +96,5 @@ SaveResult save_state(int dir_fd, const StateRecord& record) {
     return result;
 }
 
-int remove_leftover(int dir_fd) { return remove_if_present(dir_fd, NEW_STATE_FILE); }
 
 }  // namespace tickwise

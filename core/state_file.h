@@ -72,8 +72,5 @@ struct SaveResult {
 // the directory flushed.
 SaveResult save_state(int dir_fd, const StateRecord& record);
 
-// Removes a new state file left by a run that died mid-save. Returns 0 (also
-// when there is none) or an errno value.
-int remove_leftover(int dir_fd);
 
 }  // namespace tickwise

@@ -34,7 +34,7 @@ enum MessageKey {
 // key takes values (checked when the catalogue is compiled).
 #define TICKWISE_DIAGNOSTICS(X)                                                    \
     X(DIAG_DIRECTORY_REMOVED, 0)                                                   \
-    X(DIAG_CANNOT_REMOVE_LEFTOVER, 0)                                              \
+    X(DIAG_CANNOT_REMOVE_LEFTOVER, 2)     /* the file, why */                       \
     X(DIAG_CANNOT_READ_CLOCK, 0)                                                   \
     X(DIAG_CANNOT_READ_STATE, 0)                                                   \
     X(DIAG_REFUSED_SYMLINK, 0)                                                     \
@@ -95,6 +95,10 @@ enum MessageKey {
     X(DIAG_READINGS_FORGOTTEN, 1)        /* how many */                            \
     X(DIAG_NO_READINGS_TO_FORGET, 0)                                               \
     X(DIAG_DRY_RUN_FORGET, 0)                                                      \
+    X(DIAG_DRY_RUN_KEEP_CLOCKS, 0)                                                 \
+    X(DIAG_DRY_RUN_KEEP_READINGS, 0)                                               \
+    X(DIAG_READINGS_NOT_COUNTED, 0)                                                \
+    X(DIAG_OFF_RATE_NO_DIGITS, 1)        /* the rate as given, echoed */           \
     X(DIAG_DRY_RUN_READING, 0)                                                     \
     /* The lines of a reading on standard output, without the program's name. */ \
     X(READING_BEHIND, 3)                 /* number, seconds, uncertainty */        \

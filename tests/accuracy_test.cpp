@@ -17,6 +17,7 @@
 #include "core/command_line.h"
 #include "core/run.h"
 #include "report/catalog.h"
+#include "platform/files.h"
 #include "scratch.h"
 #include "simulated_machine.h"
 
@@ -71,7 +72,7 @@ public:
     int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
     SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
     int remove_readings() override { return EROFS; }
-    int remove_leftover() override { return tickwise::remove_leftover(dir_fd_); }
+    int remove_leftover(const char* name) override { return remove_if_present(dir_fd_, name); }
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }
     int step_clock(std::int64_t seconds) override {

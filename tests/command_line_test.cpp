@@ -28,15 +28,19 @@ TEST(ParseRate, ASecondRateFollowsAColon) {
         std::optional<float> off;
         bool in_range = true;
         bool has_digits = true;
+        bool off_has_digits = true;  // with a colon
     };
     for (const Row& k : {Row{"10.4:2.1", 10.4f, 2.1f}, Row{"10,4:2,1", 10.4f, 2.1f}, Row{"10:-3", 10.0f, -3.0f},
                          Row{"10:+0.5s", 10.0f, 0.5f}, Row{"10", 10.0f, std::nullopt}, Row{"10 :2", 10.0f, std::nullopt},
-                         Row{"10.4.5:2", 10.4f, std::nullopt}, Row{"10:", 10.0f, 0.0f, true, false},
-                         Row{"10:x", 10.0f, 0.0f, true, false}, Row{":5", 0.0f, 5.0f, true, false},
+                         Row{"10.4.5:2", 10.4f, std::nullopt}, Row{"10:", 10.0f, 0.0f, true, true, false},
+                         Row{"10:x", 10.0f, 0.0f, true, true, false}, Row{":5", 0.0f, 5.0f, true, false},
                          Row{"10:86400", 10.0f, 0.0f, false}, Row{"86400:1", 0.0f, 1.0f, false}}) {
         const Rate r = parse_rate(k.text);
         EXPECT_EQ(r.in_range, k.in_range) << k.text;
         EXPECT_EQ(r.has_digits, k.has_digits) << k.text;
+        if (r.off_per_day) {
+            EXPECT_EQ(r.off_has_digits, k.off_has_digits) << k.text;
+        }
         if (!k.in_range) continue;
         EXPECT_EQ(r.per_day, k.rate) << k.text;
         EXPECT_EQ(r.off_per_day, k.off) << k.text;

@@ -363,7 +363,7 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     // the rate has lost 10 s since: 50 s owed in all.
     Observation o = seen(10, loaded(LAST, 0.25f));
     o.boot.id = BOOT_A;
-    o.boot.monotonic = 90000 * NS;
+    o.boot.monotonic = o.boot.boottime = 90000 * NS;
     ReadingsRecord r;
     r.boot = BOOT_A;
     r.monotonic = 3600 * NS;
@@ -372,6 +372,7 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     k.offset = 40.0;
     k.sigma = 0.3;
     k.boot = BOOT_A;
+    k.monotonic = k.boottime = 3600 * NS;
     add_reading(r, k);
     o.readings = kept(r);
     const Plan plan = decide(o);
@@ -386,6 +387,13 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     Observation later = o;
     later.readings = kept(*plan.readings);
     EXPECT_EQ(decide(later).seconds, 15);
+    // Set by hand since: within the boot the clock moved 60 s more than
+    // tickwise stepped, and the reading is no longer owed.
+    Observation set_by_hand = o;
+    set_by_hand.boot.boottime -= 60 * NS;
+    const Plan after_hand = decide(set_by_hand);
+    EXPECT_EQ(after_hand.seconds, 15);
+    EXPECT_TRUE(after_hand.readings->readings[0].applied);
     // A reading that found the clock less behind than the state owes adds nothing.
     r.readings[0].offset = 1.0;
     o.readings = kept(r);

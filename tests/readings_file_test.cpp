@@ -15,6 +15,7 @@
 
 #include "core/crc32.h"
 #include "core/readings_file.h"
+#include "platform/files.h"
 #include "scratch.h"
 
 namespace tickwise {
@@ -251,10 +252,10 @@ TEST_F(ReadingsDir, ALinkOrAFifoIsRefusedUnread) {
 
 TEST_F(ReadingsDir, ForgettingAndLeftoversRemoveTheirFileOnly) {
     EXPECT_EQ(remove_readings(dir_fd_), 0);  // none: no error
-    EXPECT_EQ(remove_readings_leftover(dir_fd_), 0);
+    EXPECT_EQ(remove_if_present(dir_fd_, NEW_READINGS_FILE), 0);
     ASSERT_EQ(save_readings(dir_fd_, example(3)).error, 0);
     dir_.write(NEW_READINGS_FILE, "half");
-    EXPECT_EQ(remove_readings_leftover(dir_fd_), 0);
+    EXPECT_EQ(remove_if_present(dir_fd_, NEW_READINGS_FILE), 0);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{READINGS_FILE});
     EXPECT_EQ(load_readings(dir_fd_).status, ReadingsStatus::Ok);
     EXPECT_EQ(remove_readings(dir_fd_), 0);

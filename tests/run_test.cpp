@@ -54,7 +54,7 @@ public:
     int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
     SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
     int remove_readings() override { return EROFS; }
-    int remove_leftover() override { return 0; }
+    int remove_leftover(const char*) override { return 0; }
     void hold_signals() override { held = true; }
     SaveResult save_state(const StateRecord& record) override {
         saved.push_back(record);

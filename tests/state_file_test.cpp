@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/state_file.h"
+#include "platform/files.h"
 #include "scratch.h"
 
 namespace tickwise {
@@ -132,12 +133,12 @@ TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
 
 TEST_F(StateDir, ALeftoverNewFileIsRemovedOrNamedAsTheFailure) {
 
-    EXPECT_EQ(remove_leftover(dir_fd_), 0);  // none
+    EXPECT_EQ(remove_if_present(dir_fd_, NEW_STATE_FILE), 0);  // none
     dir_.write(NEW_STATE_FILE, "half");
-    EXPECT_EQ(remove_leftover(dir_fd_), 0);
+    EXPECT_EQ(remove_if_present(dir_fd_, NEW_STATE_FILE), 0);
     EXPECT_TRUE(dir_.names().empty());
     fs::create_directory(path_ / NEW_STATE_FILE);
-    EXPECT_EQ(remove_leftover(dir_fd_), EISDIR);
+    EXPECT_EQ(remove_if_present(dir_fd_, NEW_STATE_FILE), EISDIR);
 }
 
 TEST_F(StateDir, ASaveKeepsTheOldFilesMode) {

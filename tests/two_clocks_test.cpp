@@ -21,6 +21,7 @@
 #include "core/command_line.h"
 #include "core/run.h"
 #include "report/catalog.h"
+#include "platform/files.h"
 #include "scratch.h"
 #include "simulated_machine.h"
 
@@ -125,10 +126,7 @@ public:
     int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
     SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
     int remove_readings() override { return EROFS; }
-    int remove_leftover() override {
-        const int error = tickwise::remove_leftover(dir_fd_);
-        return error != 0 ? error : remove_clocks_leftover(dir_fd_);
-    }
+    int remove_leftover(const char* name) override { return remove_if_present(dir_fd_, name); }
     void hold_signals() override {}
     SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }
     SaveResult save_clocks(const ClocksRecord& record) override { return tickwise::save_clocks(dir_fd_, record); }
