@@ -121,5 +121,18 @@ TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
     }
 }
 
+// A correcting run that cannot count itself in duvavud.readings says so and
+// still corrects; the file is left for --forget-readings.
+TEST_F(Readings, ADamagedFileIsSaidAndLeftAlone) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    dir_.write("duvavud.readings", "not readings");
+    const Outcome o = run("2026-12-22 12:00:00", 1000, {"5"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tickwise_en: warning: duvavud.readings cannot be used, so this run is not counted in it: "
+                     "--forget-readings starts the readings over\n");
+    EXPECT_EQ(steps(o), 1);
+    EXPECT_EQ(dir_.read("duvavud.readings"), "not readings");
+}
+
 }  // namespace
 }  // namespace tickwise::testing

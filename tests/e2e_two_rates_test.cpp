@@ -183,3 +183,41 @@ INSTANTIATE_TEST_SUITE_P(Table, TwoRates, ::testing::ValuesIn(cases()),
 
 }  // namespace
 }  // namespace tickwise::testing
+
+namespace tickwise::testing {
+namespace {
+
+Invocation two_rate_run(const Scratch& stand_in, std::vector<std::string> args, std::int64_t monotonic) {
+    Invocation how;
+    how.args = std::move(args);
+    how.faketime = T0;
+    stand_in.write("boot_id", BOOT_A_TEXT);
+    how.boot_id = (stand_in.path() / "boot_id").string();
+    how.monotonic = how.boottime = std::to_string(monotonic);
+    return how;
+}
+
+// A colon with nothing after it is no second rate; a dry run that is not due
+// still says what it would keep; a leftover of the side file is named.
+TEST(TwoRatesEdges, AreSaidAsWhatTheyAre) {
+    Scratch dir, stand_in;
+    dir.write("duvavud.dat", EXAMPLE);
+    Outcome o = run_tool(dir.path(), two_rate_run(stand_in, {"10:"}, 1000));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tickwise_en: no second rate after the colon: '10:'\nTry 'tickwise_en --help' for more information.\n");
+
+    dir.write("duvavud.clocks", bytes_of(side(BOOT_A, 1000 * NS)));
+    o = run_tool(dir.path(), two_rate_run(stand_in, {"--dry-run", "0.1:0.1"}, 1000 + 129600));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tickwise_en: dry run: nothing is due: would save duvavud.clocks and set the hardware clock\n");
+    EXPECT_EQ(dir.read("duvavud.clocks"), bytes_of(side(BOOT_A, 1000 * NS)));
+
+    fs::create_directory(dir.path() / "duvavud.clocks.new");
+    o = run_tool(dir.path(), two_rate_run(stand_in, {"10:2"}, 1000 + 129600));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "tickwise_en: cannot remove duvavud.clocks.new, left by an earlier run: Is a directory\n");
+    EXPECT_EQ(dir.read("duvavud.dat"), EXAMPLE);
+}
+
+}  // namespace
+}  // namespace tickwise::testing
