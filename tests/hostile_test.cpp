@@ -38,6 +38,7 @@ struct HostileCase {
     std::function<void(const Scratch&)> check = {};  // anything more
     bool Invocation::*flag = nullptr;  // a switch of the run to set
     std::vector<std::string> strace = {};  // strace options, e.g. faults injected
+    const char* traced = "clock_adjtime";   // the calls traced: strace injects only into those
 };
 
 void old_state(const Scratch& d) { d.write("duvavud.dat", OLD); }
@@ -129,7 +130,7 @@ std::vector<HostileCase> cases() {
         // A read-only file system refuses to unlink even a name that is not there:
         // no leftover is no error.
         {"no_leftover_where_unlink_says_read_only", old_state, {"10"}, 0, "", NEW, 1, nullptr, nullptr,
-         {"-e", "inject=unlinkat:error=EROFS"}},
+         {"-e", "inject=unlinkat:error=EROFS"}, "clock_adjtime,unlinkat"},
         // A directory in the state file's place, or the leftover's: the dry run
         // foresees what the run meets.
         {"directory_at_the_state_file", state_directory, {}, 1, "cannot record duvavud.dat: Is a directory", "", 0},
@@ -159,6 +160,7 @@ TEST_P(Hostile, RefusesOrRecoversAndSaysSo) {
     how.args = k.args;
     if (k.flag != nullptr) how = with(how, k.flag);
     how.strace_options = k.strace;
+    how.traced = k.traced;
     if (how.read_only_dir) fs::permissions(dir.path(), fs::perms(0555));
 
     const Outcome o = run_tool(dir.path(), how);
