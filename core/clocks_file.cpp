@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/crc32.h"
+#include "core/side_file.h"
 #include "platform/files.h"
 
 namespace tickwise {
@@ -77,21 +78,8 @@ ClocksLoad judge_clocks(const ClocksBytes& bytes, std::size_t size) {
 
 ClocksLoad load_clocks(int dir_fd) {
     ClocksBytes bytes{};
-    FileStart found;
-    ClocksLoad load;
-    if (const int error = read_file_start(dir_fd, CLOCKS_FILE, bytes.data(), bytes.size(), found); error != 0) {
-        load.error = error;
-        return load;
-    }
-    switch (found.kind) {
-    case FileStart::Missing: load.status = ClocksStatus::Missing; return load;
-    case FileStart::Read: return judge_clocks(bytes, found.size);
-    case FileStart::SymbolicLink:
-    case FileStart::NotRegular:
-    case FileStart::HardLinks: break;
-    }
-    load.status = ClocksStatus::Refused;
-    return load;
+    return load_side_file<ClocksLoad>(dir_fd, CLOCKS_FILE, bytes.data(), bytes.size(),
+                                      [&](std::size_t size) { return judge_clocks(bytes, size); });
 }
 
 SaveResult save_clocks(int dir_fd, const ClocksRecord& record) {

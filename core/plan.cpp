@@ -166,20 +166,27 @@ std::size_t fit_input(const ReadingsRecord& record, std::size_t left_out, std::a
     return record.count;
 }
 
-// Readings before an interval in which something else set the clock are left
-// out: within a boot the clock less CLOCK_BOOTTIME moves only by steps, and
-// an NTP service that keeps the clock sets it too.
+// Whether something else set the clock between reading `a` and a moment of
+// boot `boot` (clock and CLOCK_BOOTTIME in ns): within a boot the clock less
+// CLOCK_BOOTTIME moves only by steps, here tickwise's `stepped` seconds and
+// 2 s more at most. A boot id that could not be read is all zeros: unknown.
+bool set_by_something_else(const KeptReading& a, const BootId& boot, std::int64_t clock, std::int64_t boottime,
+                           std::int64_t stepped) {
+    if (a.boot == BootId{} || a.boot != boot) return false;
+    const std::int64_t moved = (clock - boottime) - (a.clock - a.boottime);
+    const std::int64_t steps = stepped * static_cast<std::int64_t>(NANOS);
+    const std::int64_t unexplained = moved > steps ? moved - steps : steps - moved;
+    return unexplained > 2 * static_cast<std::int64_t>(NANOS);
+}
+
+// Readings before an interval in which something else set the clock, or an
+// NTP service kept it, are left out.
 std::size_t left_out_of(const ReadingsRecord& record) {
     std::size_t left_out = 0;
     for (std::size_t i = 1; i < record.count; ++i) {
         const KeptReading& a = record.readings[i - 1];
         const KeptReading& b = record.readings[i];
-        const std::int64_t moved = (b.clock - b.boottime) - (a.clock - a.boottime);
-        const std::int64_t stepped = (b.stepped - a.stepped) * static_cast<std::int64_t>(NANOS);
-        const std::int64_t unexplained = moved > stepped ? moved - stepped : stepped - moved;
-        const bool known = a.boot != BootId{};  // a boot id that could not be read is all zeros
-        if (b.synchronised || (known && a.boot == b.boot && unexplained > 2 * static_cast<std::int64_t>(NANOS)))
-            left_out = i;
+        if (b.synchronised || set_by_something_else(a, b.boot, b.clock, b.boottime, b.stepped - a.stepped)) left_out = i;
     }
     return left_out;
 }
@@ -291,13 +298,9 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     if (next.count == 0) return 0.0;
     KeptReading& latest = next.readings[next.count - 1];
     if (latest.applied) return 0.0;
-    // Set by something else since (within the boot the clock less
-    // CLOCK_BOOTTIME moves only by steps): the offset is no longer owed.
+    // Set by something else since: the offset is no longer owed.
     const std::int64_t now_ns = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
-    const std::int64_t moved = (now_ns - seen.boot.boottime) - (latest.clock - latest.boottime);
-    const std::int64_t stepped = (next.stepped - latest.stepped) * static_cast<std::int64_t>(NANOS);
-    const std::int64_t unexplained = moved > stepped ? moved - stepped : stepped - moved;
-    if (seen.boot_error == 0 && latest.boot == seen.boot.id && unexplained > 2 * static_cast<std::int64_t>(NANOS)) {
+    if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, next.stepped - latest.stepped)) {
         latest.applied = true;
         return 0.0;
     }

@@ -10,6 +10,7 @@
 
 #include "core/crc32.h"
 #include "core/rate_fit.h"
+#include "core/side_file.h"
 #include "platform/files.h"
 
 namespace tickwise {
@@ -122,21 +123,8 @@ ReadingsLoad judge_readings(const unsigned char* bytes, std::size_t size) {
 ReadingsLoad load_readings(int dir_fd) {
     // One byte over the largest file, so that a longer one is seen.
     std::array<unsigned char, READINGS_MAX_SIZE + 1> bytes{};
-    FileStart found;
-    ReadingsLoad load;
-    if (const int error = read_file_start(dir_fd, READINGS_FILE, bytes.data(), bytes.size(), found); error != 0) {
-        load.error = error;
-        return load;
-    }
-    switch (found.kind) {
-    case FileStart::Missing: load.status = ReadingsStatus::Missing; return load;
-    case FileStart::Read: return judge_readings(bytes.data(), found.size);
-    case FileStart::SymbolicLink:
-    case FileStart::NotRegular:
-    case FileStart::HardLinks: break;
-    }
-    load.status = ReadingsStatus::Refused;
-    return load;
+    return load_side_file<ReadingsLoad>(dir_fd, READINGS_FILE, bytes.data(), bytes.size(),
+                                        [&](std::size_t size) { return judge_readings(bytes.data(), size); });
 }
 
 SaveResult save_readings(int dir_fd, const ReadingsRecord& record) {
