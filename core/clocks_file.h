@@ -14,8 +14,6 @@
 
 namespace tickwise {
 
-inline constexpr char CLOCKS_FILE[] = "duvavud.clocks";
-inline constexpr char NEW_CLOCKS_FILE[] = "duvavud.clocks.new";
 inline constexpr std::size_t CLOCKS_SIZE = 92;
 
 struct ClocksRecord {
@@ -33,23 +31,20 @@ using ClocksBytes = std::array<unsigned char, CLOCKS_SIZE>;
 // "TWCK", version 1, the fields little-endian, then a CRC-32 of the rest.
 ClocksBytes encode_clocks(const ClocksRecord& record);
 
-enum class ClocksStatus { Ok, Missing, Damaged, Refused, Failed };
-
-struct ClocksLoad {
-    ClocksStatus status = ClocksStatus::Failed;
-    ClocksRecord record;  // when Ok
-    int error = 0;        // errno, when Failed
-};
+// Damaged: another magic or version, a short file, a wrong CRC, or values no
+// run writes.
+using ClocksLoad = Loaded<ClocksRecord>;
 
 // The verdict on the first bytes of a side file, `size` of them read.
-ClocksLoad judge_clocks(const ClocksBytes& bytes, std::size_t size);
+ClocksLoad judge_clocks(const unsigned char* bytes, std::size_t size);
 
-// Reads the side file in dir_fd as the state file is read: no link followed,
-// nothing but a plain file of its own.
-ClocksLoad load_clocks(int dir_fd);
-
-// Replaces the side file whole, as the state file is replaced.
-SaveResult save_clocks(int dir_fd, const ClocksRecord& record);
-
+struct ClocksCodec {
+    static constexpr FileId ID = FileId::Clocks;
+    using Record = ClocksRecord;
+    using Load = ClocksLoad;
+    static constexpr std::size_t READ_SIZE = CLOCKS_SIZE;
+    static std::size_t encode(const ClocksRecord& record, unsigned char* out);
+    static ClocksLoad judge(const unsigned char* bytes, std::size_t size) { return judge_clocks(bytes, size); }
+};
 
 }  // namespace tickwise

@@ -14,56 +14,64 @@ bool SystemEffects::directory_removed() { return tickwise::directory_removed(dir
 
 int SystemEffects::read_clock(Instant& now) { return read_system_clock(now); }
 
-LoadResult SystemEffects::load_state() { return tickwise::load_state(dir_fd_); }
-
 bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised(); }
 
 int SystemEffects::read_boot_clocks(BootClocks& boot) { return tickwise::read_boot_clocks(boot); }
 
-ClocksLoad SystemEffects::load_clocks() { return tickwise::load_clocks(dir_fd_); }
-
 int SystemEffects::measure_hardware_clock(double& behind) { return tickwise::measure_hardware_clock(behind); }
-
-ReadingsLoad SystemEffects::load_readings() { return tickwise::load_readings(dir_fd_); }
 
 int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name) {
     return tickwise::enabled_timer(prefix, name.data(), name.size());
 }
 
-int SystemEffects::remove_leftover(const char* name) { return remove_if_present(dir_fd_, name); }
+void SystemEffects::read_file(FileId id, FileContent& found) {
+    found = {};
+    const FileRow& row = file_row(id);
+    FileStart start;
+    if (const int error = read_file_start(dir_fd_, row.name, found.bytes.data(), row.read_size, start); error != 0) {
+        found.status = FileStatus::Failed;
+        found.error = error;
+        return;
+    }
+    found.size = start.size;
+    switch (start.kind) {
+    case FileStart::Missing: found.status = FileStatus::Missing; return;
+    case FileStart::Read: found.status = FileStatus::Ok; return;
+    case FileStart::SymbolicLink: found.refused = FileRefusal::SymbolicLink; break;
+    case FileStart::NotRegular: found.refused = FileRefusal::NotRegular; break;
+    case FileStart::HardLinks: found.refused = FileRefusal::HardLinks; break;
+    }
+    found.status = FileStatus::Refused;
+}
 
 void SystemEffects::hold_signals() { hold_termination_signals(); }
 
-SaveResult SystemEffects::save_state(const StateRecord& record) { return tickwise::save_state(dir_fd_, record); }
+SaveResult SystemEffects::replace_file(FileId id, const unsigned char* bytes, std::size_t size) {
+    const FileRow& row = file_row(id);
+    SaveResult result;
+    result.error = tickwise::replace_file(dir_fd_, row.name, row.new_name, bytes, size, result.replaced);
+    return result;
+}
 
-SaveResult SystemEffects::save_clocks(const ClocksRecord& record) { return tickwise::save_clocks(dir_fd_, record); }
-
-SaveResult SystemEffects::save_readings(const ReadingsRecord& record) { return tickwise::save_readings(dir_fd_, record); }
-
-int SystemEffects::remove_readings() { return tickwise::remove_readings(dir_fd_); }
+int SystemEffects::remove_file(FileId id, bool leftover) {
+    const FileRow& row = file_row(id);
+    return remove_if_present(dir_fd_, leftover ? row.new_name : row.name);
+}
 
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
-int DryRunEffects::remove_leftover(const char* name) { return foresee_remove(dir_fd_, name); }
-
-SaveResult DryRunEffects::save_state(const StateRecord&) {
-    const int error = foresee_replace(dir_fd_, STATE_FILE, NEW_STATE_FILE);
+SaveResult DryRunEffects::replace_file(FileId id, const unsigned char*, std::size_t) {
+    const FileRow& row = file_row(id);
+    const int error = foresee_replace(dir_fd_, row.name, row.new_name);
     return {error, error == 0};
 }
 
-SaveResult DryRunEffects::save_clocks(const ClocksRecord&) {
-    const int error = foresee_replace(dir_fd_, CLOCKS_FILE, NEW_CLOCKS_FILE);
-    return {error, error == 0};
+int DryRunEffects::remove_file(FileId id, bool leftover) {
+    const FileRow& row = file_row(id);
+    return foresee_remove(dir_fd_, leftover ? row.new_name : row.name);
 }
-
-SaveResult DryRunEffects::save_readings(const ReadingsRecord&) {
-    const int error = foresee_replace(dir_fd_, READINGS_FILE, NEW_READINGS_FILE);
-    return {error, error == 0};
-}
-
-int DryRunEffects::remove_readings() { return foresee_remove(dir_fd_, READINGS_FILE); }
 
 int DryRunEffects::step_clock(std::int64_t) { return may_set_clock() ? 0 : EPERM; }
 

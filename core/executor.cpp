@@ -28,26 +28,22 @@ void say(const Refusal& r, Diagnostics& diagnostics) {
     switch (r.kind) {
     case Refusal::DirectoryRemoved: return diagnostics.error<DIAG_DIRECTORY_REMOVED>(r.error);
     case Refusal::ClockUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCK>(r.error);
-    case Refusal::StateUnreadable: return diagnostics.error<DIAG_CANNOT_READ_STATE>(r.error);
-    case Refusal::StateRefused:
-        if (r.fault == StateFault::SymbolicLink) return diagnostics.line<DIAG_REFUSED_SYMLINK>();
-        if (r.fault == StateFault::HardLinks) return diagnostics.line<DIAG_REFUSED_HARD_LINKS>();
-        return diagnostics.line<DIAG_REFUSED_NOT_REGULAR>();
+    case Refusal::FileUnreadable: return diagnostics.error_of(file_row(r.file).cannot_read, r.error);
+    case Refusal::FileRefused:
+        if (r.refused == FileRefusal::SymbolicLink) return diagnostics.line<DIAG_REFUSED_SYMLINK>(file_row(r.file).name);
+        if (r.refused == FileRefusal::HardLinks) return diagnostics.line<DIAG_REFUSED_HARD_LINKS>(file_row(r.file).name);
+        return diagnostics.line<DIAG_REFUSED_NOT_REGULAR>(file_row(r.file).name);
     case Refusal::RecordAhead: return diagnostics.line<DIAG_RECORD_AHEAD>(then, now);
     case Refusal::RecordTooOld: return diagnostics.line<DIAG_RECORD_TOO_OLD>(then, now);
     case Refusal::StepOverADay:
         return diagnostics.line<DIAG_STEP_OVER_A_DAY>(V::number(r.seconds), V::number(r.elapsed),
                                                       rate_text(r.rate, per_day));
-    case Refusal::ClocksRefused: return diagnostics.line<DIAG_REFUSED_CLOCKS>();
-    case Refusal::ClocksUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCKS>(r.error);
     case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
     case Refusal::NoSuchTime: return diagnostics.line<DIAG_NO_SUCH_TIME>(V::echo(r.text));
     case Refusal::NotSeconds: return diagnostics.line<DIAG_NOT_SECONDS>(V::echo(r.text));
     case Refusal::OffsetOverADay: return diagnostics.line<DIAG_OFFSET_OVER_A_DAY>(V::number(static_cast<std::int64_t>(r.offset)));
     case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
-    case Refusal::ReadingsRefused: return diagnostics.line<DIAG_REFUSED_READINGS>();
     case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
-    case Refusal::ReadingsUnreadable: return diagnostics.error<DIAG_CANNOT_READ_READINGS>(r.error);
     }
 }
 
@@ -58,10 +54,7 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
     case StateFault::NegativeCarry: return diagnostics.line<DIAG_DAMAGED_NEGATIVE_CARRY>();
     case StateFault::InfiniteCarry: return diagnostics.line<DIAG_DAMAGED_INFINITE_CARRY>();
     case StateFault::CarryOverASecond: return diagnostics.line<DIAG_DAMAGED_CARRY_OVER_A_SECOND>();
-    case StateFault::None:
-    case StateFault::SymbolicLink:
-    case StateFault::NotRegular:
-    case StateFault::HardLinks: return;
+    case StateFault::None: return;
     }
 }
 
@@ -183,61 +176,69 @@ void say_hardware_clock(const HardwareClockResult& hw, Diagnostics& diagnostics)
     }
 }
 
-// The clock did not take the step: the old record goes back, when the new
-// one took its place, so the delay stays owed. Says what is on disk.
-template <DiagnosticKey WHAT>
-void undo(Effects& effects, Diagnostics& diagnostics, int error, const StateRecord* old_record) {
-    using V = Diagnostics::Value;
-    if (old_record != nullptr) {
-        const SaveResult restored = effects.save_state(*old_record);
-        if (restored.error != 0 && restored.replaced)
-            return diagnostics.line<DIAG_RESTORED_NOT_FLUSHED>(WHAT, V::error(error), V::error(restored.error));
-        if (restored.error != 0)
-            return diagnostics.line<DIAG_CANNOT_RESTORE>(WHAT, V::error(error), V::error(restored.error));
+// Puts back, newest first, the first `changed` files the plan changed: each
+// as it was read, or removed where there was none; a file the run did not
+// read stays as it is. Returns what putting back the state file met.
+SaveResult put_back(const Plan& plan, Effects& effects, std::size_t changed) {
+    SaveResult state;
+    for (std::size_t i = changed; i-- > 0;) {
+        const FileChange& c = plan.changes[i];
+        const FileContent& was = plan.was[static_cast<std::size_t>(c.id)];
+        if (!was.read) continue;
+        SaveResult back;
+        if (was.status == FileStatus::Ok) back = effects.replace_file(c.id, was.bytes.data(), was.size);
+        else back.error = effects.remove_file(c.id, false);
+        if (c.id == FileId::State) state = back;
     }
-    diagnostics.error<WHAT>(error);
+    return state;
+}
+
+// `what` failed with `error` after the first `changed` files were changed:
+// they go back, and the line says what is on disk.
+void undo(const Plan& plan, Effects& effects, Diagnostics& diagnostics, std::size_t changed, DiagnosticKey what,
+          int error) {
+    using V = Diagnostics::Value;
+    const SaveResult state = put_back(plan, effects, changed);
+    if (state.error != 0 && state.replaced)
+        return diagnostics.line<DIAG_RESTORED_NOT_FLUSHED>(what, V::error(error), V::error(state.error));
+    if (state.error != 0) return diagnostics.line<DIAG_CANNOT_RESTORE>(what, V::error(error), V::error(state.error));
+    diagnostics.error_of(what, error);
+}
+
+// Makes the plan's file changes in order; false when one failed, after every
+// file already changed (and the failed one, when it took its place) went back.
+bool change_files(const Plan& plan, Effects& effects, Diagnostics& diagnostics) {
+    for (std::size_t i = 0; i < plan.change_count; ++i) {
+        const FileChange& c = plan.changes[i];
+        SaveResult done;
+        if (c.remove) done.error = effects.remove_file(c.id, false);
+        else done = effects.replace_file(c.id, c.bytes.data(), c.size);
+        if (done.error == 0) continue;
+        undo(plan, effects, diagnostics, done.replaced ? i + 1 : i, c.failed, done.error);
+        return false;
+    }
+    return true;
 }
 
 void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics, Executed& done) {
     if (plan.ntp_warning) diagnostics.line<DIAG_NTP_WARNING>();
 
-    // From here to the exit the save, the step and the hardware clock are one:
+    // From here to the exit the saves, the step and the hardware clock are one:
     // a shutdown's SIGTERM waits for them (about a second at most).
     effects.hold_signals();
     // Saved before the step: a run that dies in between loses the step, never repeats it.
-    const SaveResult saved = effects.save_state(plan.record);
-    if (saved.error != 0) {
+    if (!change_files(plan, effects, diagnostics)) {
         done.status = EXIT_FAILED;
-        return undo<DIAG_CANNOT_SAVE_STATE>(effects, diagnostics, saved.error, saved.replaced ? &plan.old_record : nullptr);
-    }
-    if (plan.clocks) {
-        if (const SaveResult side = effects.save_clocks(*plan.clocks); side.error != 0) {
-            done.status = EXIT_FAILED;
-            return undo<DIAG_CANNOT_SAVE_CLOCKS>(effects, diagnostics, side.error, &plan.old_record);
-        }
-    }
-    if (plan.readings) {
-        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
-            done.status = EXIT_FAILED;
-            return undo<DIAG_CANNOT_SAVE_READINGS>(effects, diagnostics, kept.error, &plan.old_record);
-        }
+        return;
     }
     report.line_break();
 
     const Failure<StepFailure> stepped = step_and_report(effects, report, plan.seconds);
     if (stepped.error != 0) {
+        // Every file goes back, so the delay and the latest reading stay owed.
         done.status = EXIT_FAILED;
-        // The readings' total of steps goes back too, and the reading stays
-        // owed; should that fail, a fit counts this step once too often.
-        if (plan.readings) {
-            ReadingsRecord back = *plan.readings;
-            back.stepped -= plan.seconds;
-            if (plan.reading_owed) back.readings[back.count - 1].applied = false;
-            effects.save_readings(back);
-        }
-        if (stepped.what == StepFailure::Read)
-            return undo<DIAG_CANNOT_READ_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);
-        return undo<DIAG_CANNOT_SET_CLOCK>(effects, diagnostics, stepped.error, &plan.old_record);
+        return undo(plan, effects, diagnostics, plan.change_count,
+                    stepped.what == StepFailure::Read ? DIAG_CANNOT_READ_CLOCK : DIAG_CANNOT_SET_CLOCK, stepped.error);
     }
     done.saved = true;
     done.stepped = plan.seconds;
@@ -254,9 +255,9 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
 
 Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics) {
     Executed done;
-    for (const char* leftover : {NEW_STATE_FILE, NEW_CLOCKS_FILE, NEW_READINGS_FILE}) {
-        if (const int error = effects.remove_leftover(leftover); error != 0) {
-            diagnostics.line<DIAG_CANNOT_REMOVE_LEFTOVER>(leftover, Diagnostics::Value::error(error));
+    for (const FileRow& row : FILES) {
+        if (const int error = effects.remove_file(row.id, true); error != 0) {
+            diagnostics.line<DIAG_CANNOT_REMOVE_LEFTOVER>(row.new_name, Diagnostics::Value::error(error));
             done.status = EXIT_FAILED;
             return done;
         }
@@ -272,62 +273,30 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
             done.status = EXIT_USAGE;
         }
         return done;
-    case Plan::Reading:
-        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
-            diagnostics.error<DIAG_CANNOT_SAVE_READINGS>(kept.error);
-            done.status = EXIT_FAILED;
-            return done;
-        }
-        done.saved = true;
-        say_readings(plan, report, true);
-        return done;
-    case Plan::ListReadings:
-        say_readings(plan, report, false);
-        return done;
-    case Plan::ForgetReadings:
-        if (!plan.readings_exist) {
-            diagnostics.line<DIAG_NO_READINGS_TO_FORGET>();
-        } else if (const int error = effects.remove_readings(); error != 0) {
-            diagnostics.error<DIAG_CANNOT_REMOVE_READINGS>(error);
-            done.status = EXIT_FAILED;
-        } else {
-            done.saved = true;
-        }
-        return done;
-    case Plan::Record:
-        say_damage(plan.damage, diagnostics);
-        if (const SaveResult saved = effects.save_state(plan.record); saved.error != 0) {
-            diagnostics.error<DIAG_CANNOT_RECORD_STATE>(saved.error);
-            done.status = EXIT_FAILED;
-            return done;
-        }
-        done.saved = true;
-        break;
-    case Plan::Report:
-        report.measurement(plan.measurement);
-        report.total(plan.total);
-        break;
     case Plan::Step:
         report.measurement(plan.measurement);
         report.total(plan.total);
         step(plan, effects, report, diagnostics, done);
         return done;
+    case Plan::Report:
+        report.measurement(plan.measurement);
+        report.total(plan.total);
+        break;
+    case Plan::Record: say_damage(plan.damage, diagnostics); break;
+    case Plan::Reading:
+    case Plan::ListReadings:
+    case Plan::ForgetReadings:
+        if (plan.kind == Plan::ForgetReadings && !plan.readings_exist) diagnostics.line<DIAG_NO_READINGS_TO_FORGET>();
+        break;
     }
+    if (!change_files(plan, effects, diagnostics)) {
+        done.status = EXIT_FAILED;
+        return done;
+    }
+    done.saved = plan.change_count > 0;
+    if (plan.kind == Plan::Reading) say_readings(plan, report, true);
+    if (plan.kind == Plan::ListReadings) say_readings(plan, report, false);
     // With two rates every run leaves the side file and the RTC where the clock stands.
-    if (plan.clocks) {
-        if (const SaveResult side = effects.save_clocks(*plan.clocks); side.error != 0) {
-            diagnostics.error<DIAG_CANNOT_SAVE_CLOCKS>(side.error);
-            done.status = EXIT_FAILED;
-            return done;
-        }
-    }
-    if (plan.readings) {
-        if (const SaveResult kept = effects.save_readings(*plan.readings); kept.error != 0) {
-            diagnostics.error<DIAG_CANNOT_SAVE_READINGS>(kept.error);
-            done.status = EXIT_FAILED;
-            return done;
-        }
-    }
     if (plan.set_rtc) {
         done.hardware_clock = effects.set_hardware_clock(0);
         if (done.hardware_clock.status == HardwareClockStatus::Failed) {

@@ -25,6 +25,21 @@ Plan refuse(Refusal refusal) {
     return plan;
 }
 
+// The refusal for a kept file that is not a plain file of its own, or that
+// cannot be read; false for one that can be used (Ok, Missing, Damaged).
+template <class Load>
+bool file_refused(FileId file, const Load& load, Refusal& r) {
+    if (load.status == FileStatus::Refused) {
+        r = {.kind = Refusal::FileRefused, .file = file, .refused = load.refused};
+        return true;
+    }
+    if (load.status == FileStatus::Failed) {
+        r = {.kind = Refusal::FileUnreadable, .error = load.error, .file = file};
+        return true;
+    }
+    return false;
+}
+
 Plan record(std::int64_t now, StateFault damage) {
     Plan plan;
     plan.kind = Plan::Record;
@@ -79,14 +94,9 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
 }
 
 Plan decide_state(const Observation& seen, const Split* split, double extra = 0.0) {
-    switch (seen.state.status) {
-    case LoadStatus::Ok: return correct(seen, seen.state.state, split, extra);
-    case LoadStatus::Missing: return record(seen.now, StateFault::None);
-    case LoadStatus::Damaged: return record(seen.now, seen.state.fault);
-    case LoadStatus::Refused: return refuse({.kind = Refusal::StateRefused, .fault = seen.state.fault});
-    case LoadStatus::Failed: break;
-    }
-    return refuse({.kind = Refusal::StateUnreadable, .error = seen.state.error});
+    if (Refusal r; file_refused(FileId::State, seen.state, r)) return refuse(r);
+    if (seen.state.status == FileStatus::Ok) return correct(seen, seen.state.record, split, extra);
+    return record(seen.now, seen.state.status == FileStatus::Damaged ? seen.state.damage : StateFault::None);
 }
 
 bool paired(const ClocksRecord& clocks, const StateRecord& state) { return clocks.paired == encode_state(state); }
@@ -103,7 +113,7 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     const std::int64_t since = same_boot ? seen.boot.monotonic - last.boot.monotonic : measured ? 0 : seen.boot.monotonic;
     s.running_ns = last.running + (since > 0 ? since : 0);
     s.running = static_cast<double>(s.running_ns) / NANOS;
-    const std::int64_t last_update = full_last_update(seen.now, seen.state.state.last_update);
+    const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
     // In whole seconds, as the record keeps last_update; the step that wrote
     // it is in the system clock's elapsed time, not in any clock's loss.
     const double elapsed = static_cast<double>(seen.now - last_update - last.stepped);
@@ -116,34 +126,33 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
 // and the side file it leaves.
 Plan decide_two_rates(const Observation& seen, double extra) {
     const ClocksLoad& side = seen.clocks;
-    if (side.status == ClocksStatus::Refused) return refuse({.kind = Refusal::ClocksRefused});
-    if (side.status == ClocksStatus::Failed) return refuse({.kind = Refusal::ClocksUnreadable, .error = side.error});
-    const bool correcting = seen.state.status == LoadStatus::Ok;
-    const bool usable = correcting && side.status == ClocksStatus::Ok && paired(side.record, seen.state.state);
+    if (Refusal r; file_refused(FileId::Clocks, side, r)) return refuse(r);
+    const bool correcting = seen.state.status == FileStatus::Ok;
+    const bool usable = correcting && side.status == FileStatus::Ok && paired(side.record, seen.state.record);
     Split split;
     if (usable) split = split_of(seen, side.record);
     Plan plan = decide_state(seen, usable ? &split : nullptr, extra);
     if (plan.kind == Plan::Refuse) return plan;
     if (correcting && !usable)
-        plan.note = side.status == ClocksStatus::Missing ? Plan::ClocksMissing
-                    : side.status == ClocksStatus::Damaged ? Plan::ClocksDamaged
+        plan.note = side.status == FileStatus::Missing ? Plan::ClocksMissing
+                    : side.status == FileStatus::Damaged ? Plan::ClocksDamaged
                                                            : Plan::ClocksMismatched;
     // Where this run leaves the clocks; the RTC is set to the clock at every
     // run, so the time to the next boot is the RTC's own.
     ClocksRecord next;
     next.boot = seen.boot;
     next.realtime = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
-    next.stepped_total = side.status == ClocksStatus::Ok ? side.record.stepped_total : 0;
+    next.stepped_total = side.status == FileStatus::Ok ? side.record.stepped_total : 0;
     if (plan.kind == Plan::Report) {
         // Nothing saved to duvavud.dat: the division so far is kept for the next run.
-        next.paired = encode_state(seen.state.state);
+        next.paired = encode_state(seen.state.record);
         if (usable) {
             next.running = split.running_ns;
             next.measured = split.measured;
             next.stepped = side.record.stepped;
         } else {
             // Counted at one rate this run: all of it as running.
-            const std::int64_t last_update = full_last_update(seen.now, seen.state.state.last_update);
+            const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
             next.running = (seen.now - last_update) * static_cast<std::int64_t>(NANOS);
         }
     } else {
@@ -222,13 +231,9 @@ ReadingsView view_of(const ReadingsRecord& record) {
 
 // The readings file as a run may use it, or why it refuses.
 bool readings_usable(const ReadingsLoad& load, Refusal& r) {
-    switch (load.status) {
-    case ReadingsStatus::Ok:
-    case ReadingsStatus::Missing: return true;
-    case ReadingsStatus::Refused: r.kind = Refusal::ReadingsRefused; return false;
-    case ReadingsStatus::Damaged: r.kind = Refusal::ReadingsDamaged; return false;
-    case ReadingsStatus::Failed: r.kind = Refusal::ReadingsUnreadable, r.error = load.error; return false;
-    }
+    if (file_refused(FileId::Readings, load, r)) return false;
+    if (load.status != FileStatus::Damaged) return true;
+    r.kind = Refusal::ReadingsDamaged;
     return false;
 }
 
@@ -253,7 +258,7 @@ Plan decide_reading(const Observation& seen) {
     if (offset > 86400.0 || offset < -86400.0) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
 
-    ReadingsRecord record = seen.readings.status == ReadingsStatus::Ok ? seen.readings.record : ReadingsRecord{};
+    ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
     if (seen.boot_error == 0) count_run(record, seen.boot.id, seen.boot.monotonic, 0);
     KeptReading k;
     k.clock = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
@@ -324,15 +329,42 @@ Plan decide_correction(const Observation& seen, double extra) {
     return plan;
 }
 
+template <class Codec>
+void change(Plan& plan, const typename Codec::Record& record, DiagnosticKey failed = file_row(Codec::ID).cannot_save) {
+    FileChange& c = plan.changes[plan.change_count++];
+    c = replacing<Codec>(record);
+    c.failed = failed;
+}
+
+// What the plan does to the files, in the table's order.
+Plan scheduled(const Observation& seen, Plan plan) {
+    plan.was = seen.files;
+    if (plan.kind == Plan::Record) change<StateCodec>(plan, plan.record, DIAG_CANNOT_RECORD_STATE);
+    if (plan.kind == Plan::Step) change<StateCodec>(plan, plan.record);
+    if (plan.clocks) change<ClocksCodec>(plan, *plan.clocks);
+    if (plan.readings && (plan.kind == Plan::Report || plan.kind == Plan::Step || plan.kind == Plan::Reading))
+        change<ReadingsCodec>(plan, *plan.readings);
+    if (plan.kind == Plan::ForgetReadings && plan.readings_exist) {
+        FileChange& c = plan.changes[plan.change_count++];
+        c.id = FileId::Readings;
+        c.remove = true;
+        c.failed = DIAG_CANNOT_REMOVE_READINGS;
+    }
+    return plan;
+}
+
 }  // namespace
 
 bool needs_measure(const Observation& seen) {
-    return seen.rate && seen.off_rate && seen.boot_error == 0 && seen.clocks.status == ClocksStatus::Ok &&
-           seen.state.status == LoadStatus::Ok && paired(seen.clocks.record, seen.state.state) &&
+    return seen.rate && seen.off_rate && seen.boot_error == 0 && seen.clocks.status == FileStatus::Ok &&
+           seen.state.status == FileStatus::Ok && paired(seen.clocks.record, seen.state.record) &&
            seen.clocks.record.boot.id != seen.boot.id;
 }
 
-Plan decide(const Observation& seen) {
+namespace {
+
+// Every refusal, baseline, step and reading, chosen.
+Plan decide_run(const Observation& seen) {
     if (seen.directory_removed) return refuse({.kind = Refusal::DirectoryRemoved, .error = ENOENT});
     if (seen.clock_error != 0) return refuse({.kind = Refusal::ClockUnreadable, .error = seen.clock_error});
     Refusal refusal;
@@ -350,7 +382,7 @@ Plan decide(const Observation& seen) {
     case Observation::ForgetReadings: {
         Plan plan;
         plan.kind = Plan::ForgetReadings;
-        plan.readings_exist = seen.readings.status != ReadingsStatus::Missing;
+        plan.readings_exist = seen.readings.status != FileStatus::Missing;
         plan.readings = seen.readings.record;
         return plan;
     }
@@ -362,8 +394,8 @@ Plan decide(const Observation& seen) {
     // With readings kept, the run counts itself in their file, and the latest
     // reading's offset becomes owed.
     if (plan.kind != Plan::Report && plan.kind != Plan::Step) return plan;
-    if (seen.readings.status != ReadingsStatus::Ok) {
-        plan.readings_unusable = seen.readings.status != ReadingsStatus::Missing;
+    if (seen.readings.status != FileStatus::Ok) {
+        plan.readings_unusable = seen.readings.status != FileStatus::Missing;
         return plan;
     }
     ReadingsRecord next = seen.readings.record;
@@ -384,5 +416,8 @@ Plan decide(const Observation& seen) {
     return plan;
 }
 
+}  // namespace
+
+Plan decide(const Observation& seen) { return scheduled(seen, decide_run(seen)); }
 
 }  // namespace tickwise

@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/clocks_file.h"
+#include "core/file_table.h"
 #include "core/rate_fit.h"
-#include "core/readings_file.h"
-#include "core/state_file.h"
 #include "report/report.h"
 
 namespace tickwise {
@@ -22,7 +20,7 @@ struct Observation {
     bool directory_removed = false;
     int clock_error = 0;            // errno of the clock's read, 0 when read
     std::int64_t now = 0;           // the present, seconds since 1970
-    LoadResult state;               // not read for a recording run
+    StateLoad state;                // not read for a recording run
     bool clock_synchronised = false;  // an NTP service keeps the clock too
     // With two rates, read for a correcting run:
     std::optional<float> off_rate;  // what the hardware clock loses a day, in range
@@ -38,6 +36,8 @@ struct Observation {
     bool behind = false;            // Reading: the seconds behind
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
+    // Each kept file as read, Missing where it was not: what a failed run puts back.
+    std::array<FileContent, FILE_COUNT> files{};
 };
 
 // Whether a run should measure the RTC against the clock: the first run of a
@@ -49,26 +49,23 @@ struct Refusal {
     enum Kind {
         DirectoryRemoved,
         ClockUnreadable,   // error
-        StateUnreadable,   // error
-        StateRefused,      // fault
+        FileUnreadable,    // file, error
+        FileRefused,       // file, refused: a link or not a plain file of its own
         RecordAhead,       // record, now
         RecordTooOld,      // record, now
         StepOverADay,      // seconds, elapsed, rate
-        ClocksRefused,     // the side file is a link or not a plain file
-        ClocksUnreadable,  // error
         NotATime,          // the reading as typed (exit status 2)
         NoSuchTime,        // the reading as typed (exit status 2)
         NotSeconds,        // --behind's value as typed (exit status 2)
         OffsetOverADay,    // offset
         MissesByAnHour,    // offset: how far the reading misses the earlier ones' prediction
-        ReadingsRefused,   // the readings file is a link or not a plain file
         ReadingsDamaged,
-        ReadingsUnreadable,  // error
     } kind = DirectoryRemoved;
     const char* text = nullptr;  // the reading as typed
     double offset = 0.0;
     int error = 0;
-    StateFault fault = StateFault::None;
+    FileId file = FileId::State;
+    FileRefusal refused = FileRefusal::None;
     std::int64_t record = 0;  // seconds since 1970
     std::int64_t now = 0;
     std::int64_t seconds = 0;
@@ -114,6 +111,11 @@ struct Plan {
     ReadingsView view;                    // Reading, ListReadings
     bool readings_exist = false;          // ForgetReadings: there is a file to remove
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
+    // What is done to the files, in order, from the records above; on a
+    // failure every file already changed goes back to `was`.
+    std::array<FileChange, FILE_COUNT> changes{};
+    std::size_t change_count = 0;
+    std::array<FileContent, FILE_COUNT> was{};
 };
 
 Plan decide(const Observation& seen);

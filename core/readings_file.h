@@ -14,8 +14,6 @@
 
 namespace tickwise {
 
-inline constexpr char READINGS_FILE[] = "duvavud.readings";
-inline constexpr char NEW_READINGS_FILE[] = "duvavud.readings.new";
 inline constexpr std::size_t MAX_KEPT_READINGS = 64;  // the fit's MAX_READINGS
 
 struct KeptReading {
@@ -54,29 +52,22 @@ inline constexpr std::size_t READINGS_MAX_SIZE = readings_size(MAX_KEPT_READINGS
 // written: readings_size(record.count).
 std::size_t encode_readings(const ReadingsRecord& record, unsigned char* out);
 
-enum class ReadingsStatus { Ok, Missing, Damaged, Refused, Failed };
+// Damaged: another magic or version, a size the count does not give, a wrong
+// CRC, more than MAX_KEPT_READINGS readings, or values no run writes.
+using ReadingsLoad = Loaded<ReadingsRecord>;
 
-struct ReadingsLoad {
-    ReadingsStatus status = ReadingsStatus::Failed;
-    ReadingsRecord record;  // when Ok
-    int error = 0;          // errno, when Failed
-};
-
-// The verdict on a whole side file of `size` bytes. Damaged: another magic or
-// version, a size the count does not give, a wrong CRC, more than
-// MAX_KEPT_READINGS readings, or values no run writes.
+// The verdict on a whole side file of `size` bytes.
 ReadingsLoad judge_readings(const unsigned char* bytes, std::size_t size);
 
-// Reads the side file in dir_fd as the state file is read: no link followed,
-// nothing but a plain file of its own.
-ReadingsLoad load_readings(int dir_fd);
-
-// Replaces the side file whole, as the state file is replaced.
-SaveResult save_readings(int dir_fd, const ReadingsRecord& record);
-
-// Removes the side file, to start the readings over; none is no error.
-int remove_readings(int dir_fd);
-
+struct ReadingsCodec {
+    static constexpr FileId ID = FileId::Readings;
+    using Record = ReadingsRecord;
+    using Load = ReadingsLoad;
+    // One byte over the largest file, so that a longer one is seen.
+    static constexpr std::size_t READ_SIZE = READINGS_MAX_SIZE + 1;
+    static std::size_t encode(const ReadingsRecord& record, unsigned char* out) { return encode_readings(record, out); }
+    static ReadingsLoad judge(const unsigned char* bytes, std::size_t size) { return judge_readings(bytes, size); }
+};
 
 // Keeps a new reading last; when the record is full the oldest goes.
 void add_reading(ReadingsRecord& record, const KeptReading& reading);

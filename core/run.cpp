@@ -52,12 +52,14 @@ void say_dry_run(const Ran& ran, Diagnostics& diagnostics) {
 
 // The line that names where a new baseline went.
 void say_baseline(Diagnostics& diagnostics) {
-    char path[4096 + sizeof STATE_FILE + 1];
-    const std::size_t room = sizeof path - sizeof STATE_FILE - 1;
-    if (directory_path(path, room) != 0) return diagnostics.line<DIAG_BASELINE_RECORDED>(STATE_FILE);
+    const char* name = file_row(FileId::State).name;
+    const std::size_t name_size = std::strlen(name) + 1;
+    char path[4096 + 64];
+    const std::size_t room = sizeof path - name_size - 1;
+    if (directory_path(path, room) != 0) return diagnostics.line<DIAG_BASELINE_RECORDED>(name);
     std::size_t n = std::strlen(path);
     if (n == 0 || path[n - 1] != '/') path[n++] = '/';
-    std::memcpy(path + n, STATE_FILE, sizeof STATE_FILE);
+    std::memcpy(path + n, name, name_size);
     diagnostics.line<DIAG_BASELINE_RECORDED>(path);
 }
 
@@ -77,14 +79,14 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     seen.now_nanoseconds = now.nanoseconds;
     // Without a rate the state is not read: the run records, as asked.
     if (rate && !seen.directory_removed && seen.clock_error == 0) {
-        seen.state = effects.load_state();
-        if (seen.state.status == LoadStatus::Ok) seen.clock_synchronised = effects.clock_synchronised();
+        seen.state = load_file<StateCodec>(effects, seen.files);
+        if (seen.state.status == FileStatus::Ok) seen.clock_synchronised = effects.clock_synchronised();
     }
     if (seen.directory_removed || seen.clock_error != 0) return seen;
     // The readings: in their own modes, and for a correcting run to count itself in.
-    const bool correcting = seen.rate && seen.state.status == LoadStatus::Ok;
-    if (seen.mode != Observation::Correct || correcting) seen.readings = effects.load_readings();
-    const bool readings = seen.readings.status == ReadingsStatus::Ok;
+    const bool correcting = seen.rate && seen.state.status == FileStatus::Ok;
+    if (seen.mode != Observation::Correct || correcting) seen.readings = load_file<ReadingsCodec>(effects, seen.files);
+    const bool readings = seen.readings.status == FileStatus::Ok;
     if (seen.off_rate || seen.mode == Observation::Reading || (correcting && readings))
         seen.boot_error = effects.read_boot_clocks(seen.boot);
     if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
@@ -92,7 +94,7 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         effects.enabled_timer(asked.timer, seen.timer) != 0)
         seen.timer[0] = '\0';
     if (seen.off_rate && seen.boot_error == 0) {
-        seen.clocks = effects.load_clocks();
+        seen.clocks = load_file<ClocksCodec>(effects, seen.files);
         if (needs_measure(seen)) seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
     }
     return seen;

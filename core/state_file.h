@@ -1,19 +1,17 @@
 #pragma once
 
-// The state file duvavud.dat: its 8-byte format, whether a record read from
-// it can be used, and reading and replacing it.
+// The state file duvavud.dat: its 8-byte format and whether a record read
+// from it can be used.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/kept_file.h"
+
 namespace tickwise {
 
-inline constexpr char STATE_FILE[] = "duvavud.dat";
 inline constexpr std::size_t STATE_SIZE = 8;
-// The name a save writes the new record under before renaming it over the
-// state file.
-inline constexpr char NEW_STATE_FILE[] = "duvavud.dat.new";
 
 // A run stores a carry in [0, CARRY_LIMIT) seconds: the fraction a step left.
 inline constexpr float CARRY_LIMIT = 1.0f;
@@ -29,48 +27,23 @@ using StateBytes = std::array<unsigned char, STATE_SIZE>;
 StateBytes encode_state(const StateRecord& record);
 StateRecord decode_state(const StateBytes& bytes);
 
-// Missing: no state file, a first run. Damaged: a record no run writes, to be
-// replaced by a new baseline. Refused: not a plain file of its own (a link,
-// FIFO or device), never read and never replaced. Failed: it exists but
-// cannot be opened or read.
-enum class LoadStatus { Ok, Missing, Damaged, Refused, Failed };
+// Why a state file is Damaged: a record no run writes, to be replaced by a
+// new baseline.
+enum class StateFault { None, Short, NanCarry, NegativeCarry, InfiniteCarry, CarryOverASecond };
 
-// Why a state file is Refused or Damaged.
-enum class StateFault {
-    None,
-    SymbolicLink,
-    NotRegular,
-    HardLinks,
-    Short,
-    NanCarry,
-    NegativeCarry,
-    InfiniteCarry,
-    CarryOverASecond
+using StateLoad = Loaded<StateRecord, StateFault>;
+
+// The verdict on the first bytes of a state file, `size` of them read.
+StateLoad judge_state(const unsigned char* bytes, std::size_t size);
+
+struct StateCodec {
+    static constexpr FileId ID = FileId::State;
+    using Record = StateRecord;
+    using Load = StateLoad;
+    // Only the first 8 bytes count.
+    static constexpr std::size_t READ_SIZE = STATE_SIZE;
+    static std::size_t encode(const StateRecord& record, unsigned char* out);
+    static StateLoad judge(const unsigned char* bytes, std::size_t size) { return judge_state(bytes, size); }
 };
-
-struct LoadResult {
-    LoadStatus status = LoadStatus::Failed;
-    StateRecord state;                    // when Ok
-    StateFault fault = StateFault::None;  // why, when Damaged or Refused
-    int error = 0;                        // errno, when Failed
-};
-
-// The verdict on the first bytes of a state file: `size` of them read.
-LoadResult judge_state(const StateBytes& bytes, std::size_t size);
-
-// Reads the first 8 bytes of the state file in dir_fd, never blocking and
-// never following a link, and judges them.
-LoadResult load_state(int dir_fd);
-
-struct SaveResult {
-    int error = 0;          // errno of the step that failed, 0 when saved
-    bool replaced = false;  // the new file took the old one's place
-};
-
-// Replaces the state file in dir_fd whole: a new file with the old one's
-// mode (and owner, where allowed), flushed, renamed over the old one, then
-// the directory flushed.
-SaveResult save_state(int dir_fd, const StateRecord& record);
-
 
 }  // namespace tickwise

@@ -37,9 +37,9 @@ enum MessageKey {
     X(DIAG_CANNOT_REMOVE_LEFTOVER, 2)     /* the file, why */                       \
     X(DIAG_CANNOT_READ_CLOCK, 0)                                                   \
     X(DIAG_CANNOT_READ_STATE, 0)                                                   \
-    X(DIAG_REFUSED_SYMLINK, 0)                                                     \
-    X(DIAG_REFUSED_NOT_REGULAR, 0)                                                 \
-    X(DIAG_REFUSED_HARD_LINKS, 0)                                                  \
+    X(DIAG_REFUSED_SYMLINK, 1)           /* the file */                             \
+    X(DIAG_REFUSED_NOT_REGULAR, 1)       /* the file */                             \
+    X(DIAG_REFUSED_HARD_LINKS, 1)        /* the file */                             \
     X(DIAG_DAMAGED_SHORT, 0)                                                       \
     X(DIAG_DAMAGED_NAN_CARRY, 0)                                                   \
     X(DIAG_DAMAGED_NEGATIVE_CARRY, 0)                                              \
@@ -73,7 +73,6 @@ enum MessageKey {
     X(DIAG_DRY_RUN_RTC_LOCAL, 2)         /* device, date and time */               \
     X(DIAG_DRY_RUN_RTC_UTC, 2)           /* device, date and time */               \
     X(DIAG_DRY_RUN_STEP_THEN_STOPPED, 1) /* seconds */                             \
-    X(DIAG_REFUSED_CLOCKS, 0)                                                      \
     X(DIAG_CANNOT_READ_CLOCKS, 0)                                                  \
     X(DIAG_CANNOT_SAVE_CLOCKS, 0)                                                  \
     X(DIAG_CLOCKS_ONE_RATE, 1)           /* why, another key's text */             \
@@ -87,7 +86,6 @@ enum MessageKey {
     X(DIAG_OPTION_NEEDS_VALUE, 1)        /* the option */                          \
     X(DIAG_OFFSET_OVER_A_DAY, 1)         /* seconds */                             \
     X(DIAG_READING_MISSES, 1)            /* seconds */                             \
-    X(DIAG_REFUSED_READINGS, 0)                                                    \
     X(DIAG_DAMAGED_READINGS, 0)                                                    \
     X(DIAG_CANNOT_READ_READINGS, 0)                                                \
     X(DIAG_CANNOT_SAVE_READINGS, 0)                                                \

@@ -165,6 +165,8 @@ public:
         static_assert(DIAGNOSTIC_VALUES[key] == 0, "an errno value follows only a diagnostic that takes no values");
         put_error(key, error);
     }
+    // As error<key>, for a key chosen at run time among those that take no values.
+    void error_of(DiagnosticKey key, int error) { put_error(key, error); }
     // The line after one that refuses the command line: where to find help.
     void try_help();
     // A line as line<key> makes it, without the program's name: a report's line.

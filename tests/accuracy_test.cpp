@@ -18,6 +18,7 @@
 #include "core/run.h"
 #include "report/catalog.h"
 #include "platform/files.h"
+#include "fake_machine.h"
 #include "scratch.h"
 #include "simulated_machine.h"
 
@@ -39,10 +40,10 @@ constexpr double EPSILON = 0.02;  // seconds
 
 // The machine the run sees: a slow system clock in UTC, a hardware clock that
 // loses the same while on or off and sets the system clock at each boot, the
-// state file in a scratch directory.
-class SimulatedMachine final : public Effects {
+// kept files in memory.
+class SimulatedMachine final : public testing::FakeMachine {
 public:
-    SimulatedMachine(double loss, std::int64_t t, int dir_fd) : dir_fd_(dir_fd) {
+    SimulatedMachine(double loss, std::int64_t t) {
         system.loss = rtc.loss = loss;
         system.set(t, t);
         rtc.set(t, t);
@@ -51,30 +52,15 @@ public:
     std::int64_t now = 0;  // true time, ns
     SlowClock system, rtc;
     std::int64_t stepped = 0;  // seconds, all steps
-    int hardware_clock_sets = 0;
 
     std::int64_t lag() const { return now - system.reading(now); }  // ns
     void boot() { system.set(now, rtc.reading(now)); }
 
-    bool directory_removed() override { return false; }
     int read_clock(Instant& clock) override {
         const std::int64_t ns = system.reading(now);
         clock = {floor_div(ns, NS), static_cast<long>(ns - floor_div(ns, NS) * NS)};
         return 0;
     }
-    LoadResult load_state() override { return tickwise::load_state(dir_fd_); }
-    bool clock_synchronised() override { return false; }
-    int read_boot_clocks(BootClocks&) override { return ENOENT; }  // one rate here
-    ClocksLoad load_clocks() override { return {}; }
-    int measure_hardware_clock(double&) override { return ENOENT; }
-    SaveResult save_clocks(const ClocksRecord&) override { return {EROFS, false}; }
-    ReadingsLoad load_readings() override { return {ReadingsStatus::Missing, {}, 0}; }
-    int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
-    SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
-    int remove_readings() override { return EROFS; }
-    int remove_leftover(const char* name) override { return remove_if_present(dir_fd_, name); }
-    void hold_signals() override {}
-    SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }
     int step_clock(std::int64_t seconds) override {
         system.set(now, system.reading(now) + seconds * NS);
         stepped += seconds;
@@ -83,13 +69,8 @@ public:
     HardwareClockResult set_hardware_clock(std::int64_t) override {
         rtc.set(now, system.reading(now));
         ++hardware_clock_sets;
-        HardwareClockResult r;
-        r.status = HardwareClockStatus::Written;
-        return r;
+        return written();
     }
-
-private:
-    int dir_fd_;
 };
 
 struct AccuracyCase {
@@ -127,13 +108,9 @@ TEST_P(Accuracy, StaysWithinOneSecondAndOneIntervalsLoss) {
     const AccuracyCase& k = GetParam();
     const double per_day = std::strtod(k.rate, nullptr);
     const double loss = per_day / 86400.0;
-    // In memory where there is a tmpfs: each save flushes the file and the directory.
-    testing::Scratch scratch(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
-    const int dir_fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(dir_fd, 0);
     const std::int64_t start = utc(2026, 3, 2, 8, 0, 0) * NS;
     const std::int64_t end = start + SIMULATED;
-    SimulatedMachine machine(loss, start, dir_fd);
+    SimulatedMachine machine(loss, start);
     machine.now = start;
 
     // run_once(rate): one run at machine.now; false when it failed.
@@ -196,7 +173,6 @@ TEST_P(Accuracy, StaysWithinOneSecondAndOneIntervalsLoss) {
         due = next_boundary(machine.system.reading(machine.now));
         if (!correct(false)) break;
     }
-    close(dir_fd);
 
     const double lost = seconds(machine.lag()) + static_cast<double>(machine.stepped);
     EXPECT_LE(last_week, first_week + EPSILON) << "the lag grows";

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include "core/clocks_file.h"
+#include "kept_files.h"
 #include "scratch.h"
 
 namespace tickwise {
 namespace {
+
+using namespace testing;
 
 namespace fs = std::filesystem;
 
@@ -33,8 +36,8 @@ TEST(ClocksFile, ReadsBackFieldForField) {
     const ClocksRecord r = example();
     const ClocksBytes bytes = encode_clocks(r);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), std::string("TWCK\x01\x00\x00\x00", 8));
-    const ClocksLoad back = judge_clocks(bytes, bytes.size());
-    ASSERT_EQ(back.status, ClocksStatus::Ok);
+    const ClocksLoad back = judge_clocks(bytes.data(), bytes.size());
+    ASSERT_EQ(back.status, FileStatus::Ok);
     EXPECT_EQ(back.record.paired, r.paired);
     EXPECT_EQ(back.record.boot.id, r.boot.id);
     EXPECT_EQ(back.record.boot.monotonic, r.boot.monotonic);
@@ -52,13 +55,13 @@ TEST(ClocksFile, ChangedBytesAreDamage) {
     for (std::size_t at : {0u, 4u, 8u, 20u, 40u, 70u, 87u, 88u, 91u}) {
         ClocksBytes bytes = good;
         bytes[at] ^= 0x01;
-        EXPECT_EQ(judge_clocks(bytes, bytes.size()).status, ClocksStatus::Damaged) << "byte " << at;
+        EXPECT_EQ(judge_clocks(bytes.data(), bytes.size()).status, FileStatus::Damaged) << "byte " << at;
     }
-    EXPECT_EQ(judge_clocks(good, good.size() - 1).status, ClocksStatus::Damaged);
+    EXPECT_EQ(judge_clocks(good.data(), good.size() - 1).status, FileStatus::Damaged);
     ClocksRecord negative = example();
     negative.running = -1;
     const ClocksBytes bytes = encode_clocks(negative);
-    EXPECT_EQ(judge_clocks(bytes, bytes.size()).status, ClocksStatus::Damaged);
+    EXPECT_EQ(judge_clocks(bytes.data(), bytes.size()).status, FileStatus::Damaged);
 }
 
 class ClocksDir : public ::testing::Test {
@@ -70,15 +73,15 @@ protected:
 };
 
 TEST_F(ClocksDir, IsSavedWholeAndNeverThroughALink) {
-    EXPECT_EQ(load_clocks(dir_fd_).status, ClocksStatus::Missing);
-    ASSERT_EQ(save_clocks(dir_fd_, example()).error, 0);
+    EXPECT_EQ(testing::load_in<ClocksCodec>(dir_fd_).status, FileStatus::Missing);
+    ASSERT_EQ(testing::save_in<ClocksCodec>(dir_fd_, example()).error, 0);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{CLOCKS_FILE});
     EXPECT_EQ(fs::file_size(dir_.path() / CLOCKS_FILE), CLOCKS_SIZE);
-    EXPECT_EQ(load_clocks(dir_fd_).status, ClocksStatus::Ok);
+    EXPECT_EQ(testing::load_in<ClocksCodec>(dir_fd_).status, FileStatus::Ok);
     fs::remove(dir_.path() / CLOCKS_FILE);
     dir_.write("elsewhere", "x");
     fs::create_symlink(dir_.path() / "elsewhere", dir_.path() / CLOCKS_FILE);
-    EXPECT_EQ(load_clocks(dir_fd_).status, ClocksStatus::Refused);
+    EXPECT_EQ(testing::load_in<ClocksCodec>(dir_fd_).status, FileStatus::Refused);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ std::vector<TwoRatesCase> cases() {
         // A link in the side file's place is refused, as at the state file's.
         {.name = "side_file_is_a_link", .args = {"10:2"}, .state = EXAMPLE, .clocks = bytes_of(side(BOOT_A, 1000 * NS)),
          .monotonic = 36000, .status = 1,
-         .err = "tickwise_en: will not use duvavud.clocks: it is a link or not a plain file of its own\n",
+         .err = "tickwise_en: will not read duvavud.clocks: it is a symbolic link, which is never followed\n",
          .state_after = EXAMPLE, .clocks_after = bytes_of(side(BOOT_A, 1000 * NS)), .clocks_link = true},
         // One rate never reads or writes the side file.
         {.name = "one_rate_leaves_the_side_file", .args = {"10"}, .state = EXAMPLE, .clocks = bytes_of(side(BOOT_B, 0)),

@@ -20,8 +20,32 @@ const std::int32_t LAST = static_cast<std::int32_t>(utc(1996, 1, 15, 8, 0, 0)); 
 const std::int32_t NOW32 = static_cast<std::int32_t>(NOW);
 constexpr std::int64_t DAY = 86400;
 
-LoadResult loaded(std::int32_t last_update, float carry) { return {LoadStatus::Ok, {last_update, carry}}; }
-LoadResult faulty(LoadStatus status, StateFault fault) { return {status, {}, fault}; }
+template <class Load>
+Load with_status(FileStatus status) {
+    Load load;
+    load.status = status;
+    return load;
+}
+StateLoad loaded(std::int32_t last_update, float carry) {
+    StateLoad load = with_status<StateLoad>(FileStatus::Ok);
+    load.record = {last_update, carry};
+    return load;
+}
+StateLoad damaged(StateFault fault) {
+    StateLoad load = with_status<StateLoad>(FileStatus::Damaged);
+    load.damage = fault;
+    return load;
+}
+StateLoad refused(FileRefusal why) {
+    StateLoad load = with_status<StateLoad>(FileStatus::Refused);
+    load.refused = why;
+    return load;
+}
+StateLoad failed(int error) {
+    StateLoad load = with_status<StateLoad>(FileStatus::Failed);
+    load.error = error;
+    return load;
+}
 
 struct DecideCase {
     const char* name;
@@ -30,7 +54,8 @@ struct DecideCase {
     // Refuse:
     Refusal::Kind refusal = Refusal::DirectoryRemoved;
     int error = 0;
-    StateFault fault = StateFault::None;  // the refused file's, or the damage a Record replaces
+    FileRefusal refused = FileRefusal::None;
+    StateFault fault = StateFault::None;  // the damage a Record replaces
     // Record, Step:
     StateRecord record{};
     // Report, Step:
@@ -41,7 +66,7 @@ struct DecideCase {
 
 void PrintTo(const DecideCase& k, std::ostream* os) { *os << k.name; }
 
-Observation seen(std::optional<float> rate, LoadResult state, std::int64_t now = NOW) {
+Observation seen(std::optional<float> rate, StateLoad state, std::int64_t now = NOW) {
     Observation o;
     o.rate = rate;
     o.now = now;
@@ -89,16 +114,16 @@ std::vector<DecideCase> cases() {
          .kind = P::Refuse, .refusal = R::RecordTooOld},
         // Baselines: asked for, a first run, a damaged record.
         {.name = "no_rate_records", .seen = seen(std::nullopt, {}), .kind = P::Record, .record = {NOW32, 0.0f}},
-        {.name = "no_state_records", .seen = seen(10, {LoadStatus::Missing, {}, StateFault::None, 0}), .kind = P::Record, .record = {NOW32, 0.0f}},
-        {.name = "short_state_records", .seen = seen(10, faulty(LoadStatus::Damaged, F::Short)), .kind = P::Record,
+        {.name = "no_state_records", .seen = seen(10, with_status<StateLoad>(FileStatus::Missing)), .kind = P::Record, .record = {NOW32, 0.0f}},
+        {.name = "short_state_records", .seen = seen(10, damaged(F::Short)), .kind = P::Record,
          .fault = F::Short, .record = {NOW32, 0.0f}},
-        {.name = "carry_over_a_second_records", .seen = seen(10, faulty(LoadStatus::Damaged, F::CarryOverASecond)),
+        {.name = "carry_over_a_second_records", .seen = seen(10, damaged(F::CarryOverASecond)),
          .kind = P::Record, .fault = F::CarryOverASecond, .record = {NOW32, 0.0f}},
         // Nothing changed, and the run fails.
-        {.name = "symbolic_link_refused", .seen = seen(10, faulty(LoadStatus::Refused, F::SymbolicLink)),
-         .kind = P::Refuse, .refusal = R::StateRefused, .fault = F::SymbolicLink},
-        {.name = "unreadable_state", .seen = seen(10, {LoadStatus::Failed, {}, F::None, EIO}), .kind = P::Refuse,
-         .refusal = R::StateUnreadable, .error = EIO},
+        {.name = "symbolic_link_refused", .seen = seen(10, refused(FileRefusal::SymbolicLink)),
+         .kind = P::Refuse, .refusal = R::FileRefused, .refused = FileRefusal::SymbolicLink},
+        {.name = "unreadable_state", .seen = seen(10, failed(EIO)), .kind = P::Refuse,
+         .refusal = R::FileUnreadable, .error = EIO},
         {.name = "unreadable_clock", .seen = no_clock, .kind = P::Refuse, .refusal = R::ClockUnreadable,
          .error = EOVERFLOW},
         {.name = "removed_directory", .seen = removed, .kind = P::Refuse, .refusal = R::DirectoryRemoved, .error = ENOENT},
@@ -115,7 +140,8 @@ TEST_P(Decide, ChoosesThePlan) {
     case Plan::Refuse:
         EXPECT_EQ(plan.refusal.kind, k.refusal);
         EXPECT_EQ(plan.refusal.error, k.error);
-        EXPECT_EQ(plan.refusal.fault, k.fault);
+        EXPECT_EQ(plan.refusal.refused, k.refused);
+        EXPECT_EQ(plan.refusal.file, FileId::State);
         break;
     case Plan::Record:
         EXPECT_EQ(plan.damage, k.fault);
@@ -126,12 +152,12 @@ TEST_P(Decide, ChoosesThePlan) {
     case Plan::Step:
         EXPECT_EQ(plan.total, k.total);
         EXPECT_EQ(plan.measurement.now, k.seen.now);
-        EXPECT_EQ(plan.measurement.carried_in, k.seen.state.state.carry);
+        EXPECT_EQ(plan.measurement.carried_in, k.seen.state.record.carry);
         if (plan.kind == Plan::Report) break;
         EXPECT_EQ(plan.seconds, k.seconds);
         EXPECT_EQ(plan.record.last_update, k.record.last_update);
         EXPECT_EQ(plan.record.carry, k.record.carry);
-        EXPECT_EQ(plan.old_record.last_update, k.seen.state.state.last_update);
+        EXPECT_EQ(plan.old_record.last_update, k.seen.state.record.last_update);
         EXPECT_EQ(plan.ntp_warning, k.ntp_warning);
         break;
     case Plan::Reading:
@@ -178,8 +204,12 @@ Observation two_rates(float rate, float off_rate, BootId id, std::int64_t monoto
     return o;
 }
 
-ClocksLoad ok(ClocksRecord r) { return {ClocksStatus::Ok, r, 0}; }
-ClocksLoad only(ClocksStatus status) { return {status, {}, 0}; }
+ClocksLoad ok(ClocksRecord r) {
+    ClocksLoad load = with_status<ClocksLoad>(FileStatus::Ok);
+    load.record = r;
+    return load;
+}
+ClocksLoad only(FileStatus status) { return with_status<ClocksLoad>(status); }
 
 TEST(DecideTwoRates, RunningAtRateTheRestAtOffRate) {
     // The same boot throughout, 1.5 days of running: as one rate.
@@ -242,8 +272,8 @@ TEST(DecideTwoRates, AnUntrustedSideFileIsOneRateOnceWithAWarning) {
         ClocksLoad clocks;
         Plan::Note note;
     };
-    for (const Row& k : {Row{"missing", only(ClocksStatus::Missing), Plan::ClocksMissing},
-                         Row{"damaged", only(ClocksStatus::Damaged), Plan::ClocksDamaged},
+    for (const Row& k : {Row{"missing", only(FileStatus::Missing), Plan::ClocksMissing},
+                         Row{"damaged", only(FileStatus::Damaged), Plan::ClocksDamaged},
                          Row{"paired_with_another_record", ok(side(BOOT_A, 0, {LAST, 0.5f})), Plan::ClocksMismatched}}) {
         const Observation o = two_rates(10, 100, BOOT_B, 3600 * NS, k.clocks);
         EXPECT_FALSE(needs_measure(o)) << k.name;
@@ -264,12 +294,13 @@ TEST(DecideTwoRates, AnUntrustedSideFileIsOneRateOnceWithAWarning) {
     EXPECT_FALSE(one.clocks);
     EXPECT_FALSE(one.set_rtc);
     // A side file that is a link is refused, as the state file is.
-    const Plan link = decide(two_rates(10, 2, BOOT_A, 0, only(ClocksStatus::Refused)));
+    const Plan link = decide(two_rates(10, 2, BOOT_A, 0, only(FileStatus::Refused)));
     ASSERT_EQ(link.kind, Plan::Refuse);
-    EXPECT_EQ(link.refusal.kind, Refusal::ClocksRefused);
+    EXPECT_EQ(link.refusal.kind, Refusal::FileRefused);
+    EXPECT_EQ(link.refusal.file, FileId::Clocks);
     // A baseline with two rates starts the side file, quietly.
-    Observation first = two_rates(10, 2, BOOT_A, 0, only(ClocksStatus::Missing));
-    first.state = {LoadStatus::Missing, {}, StateFault::None, 0};
+    Observation first = two_rates(10, 2, BOOT_A, 0, only(FileStatus::Missing));
+    first.state = with_status<StateLoad>(FileStatus::Missing);
     const Plan baseline = decide(first);
     ASSERT_EQ(baseline.kind, Plan::Record);
     EXPECT_EQ(baseline.note, Plan::NoNote);
@@ -293,8 +324,12 @@ Observation reading(const char* text, std::int64_t now, ReadingsLoad kept, std::
     return o;
 }
 
-ReadingsLoad no_readings() { return {ReadingsStatus::Missing, {}, 0}; }
-ReadingsLoad kept(const ReadingsRecord& r) { return {ReadingsStatus::Ok, r, 0}; }
+ReadingsLoad no_readings() { return with_status<ReadingsLoad>(FileStatus::Missing); }
+ReadingsLoad kept(const ReadingsRecord& r) {
+    ReadingsLoad load = with_status<ReadingsLoad>(FileStatus::Ok);
+    load.record = r;
+    return load;
+}
 
 TEST(DecideReadings, KeepTheReadingAndFitTheRate) {
     setenv("TZ", "UTC", 1), tzset();
@@ -343,7 +378,7 @@ TEST(DecideReadings, RefuseWhatIsNoTimeOrNoClockCouldMean) {
     };
     ReadingsRecord one = *decide(reading("12:00:00", t0, no_readings(), 0)).readings;
     ReadingsLoad damaged;
-    damaged.status = ReadingsStatus::Damaged;
+    damaged.status = FileStatus::Damaged;
     for (const Row& k : {Row{"not_a_time", reading("25:61:00", t0, no_readings(), 0), Refusal::NotATime},
                          Row{"no_such_date", reading("2026-02-30 12:00:00", t0, no_readings(), 0), Refusal::NoSuchTime},
                          Row{"not_seconds", reading("ten", t0, no_readings(), 0, true), Refusal::NotSeconds},

@@ -13,13 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/crc32.h"
+#include "core/bytes.h"
 #include "core/readings_file.h"
 #include "platform/files.h"
+#include "kept_files.h"
 #include "scratch.h"
 
 namespace tickwise {
 namespace {
+
+using namespace testing;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -108,7 +111,7 @@ TEST(ReadingsFile, ReadsBackFieldForField) {
         const Bytes bytes = encode(r);
         EXPECT_EQ(bytes.size(), readings_size(count));
         const ReadingsLoad back = judge_readings(bytes.data(), bytes.size());
-        ASSERT_EQ(back.status, ReadingsStatus::Ok);
+        ASSERT_EQ(back.status, FileStatus::Ok);
         expect_same(back.record, r);
     }
 }
@@ -178,18 +181,18 @@ const Damage DAMAGES[] = {
 
 TEST(ReadingsFile, WhatNoRunWritesIsDamage) {
     const Bytes good = encode(example(3));
-    ASSERT_EQ(judge_readings(good.data(), good.size()).status, ReadingsStatus::Ok);
+    ASSERT_EQ(judge_readings(good.data(), good.size()).status, FileStatus::Ok);
     for (std::size_t at : {0u, 3u, 4u, 8u, 20u, 40u, 48u, 52u, 60u, 124u, 150u, 200u, 226u, 270u, 274u}) {
         Bytes bytes = good;
         bytes[at] ^= 0x01;
-        EXPECT_EQ(judge_readings(bytes.data(), bytes.size()).status, ReadingsStatus::Damaged) << "byte " << at;
+        EXPECT_EQ(judge_readings(bytes.data(), bytes.size()).status, FileStatus::Damaged) << "byte " << at;
     }
     for (const Damage& d : DAMAGES) {
         ReadingsRecord r = example(3);
         if (d.record) d.record(r);
         Bytes bytes = encode(r);
         if (d.bytes) d.bytes(bytes);
-        EXPECT_EQ(judge_readings(bytes.data(), bytes.size()).status, ReadingsStatus::Damaged) << d.what;
+        EXPECT_EQ(judge_readings(bytes.data(), bytes.size()).status, FileStatus::Damaged) << d.what;
     }
 }
 
@@ -206,17 +209,17 @@ protected:
 };
 
 TEST_F(ReadingsDir, IsSavedWholeAndReplacedWhole) {
-    EXPECT_EQ(load_readings(dir_fd_).status, ReadingsStatus::Missing);
+    EXPECT_EQ(testing::load_in<ReadingsCodec>(dir_fd_).status, FileStatus::Missing);
     for (std::size_t count : {64u, 1u, 0u}) {  // each save shorter than the last
         SCOPED_TRACE(std::to_string(count) + " readings");
         const ReadingsRecord r = example(count);
-        const SaveResult saved = save_readings(dir_fd_, r);
+        const SaveResult saved = testing::save_in<ReadingsCodec>(dir_fd_, r);
         ASSERT_EQ(saved.error, 0);
         EXPECT_TRUE(saved.replaced);
         EXPECT_EQ(dir_.names(), std::vector<std::string>{READINGS_FILE});
         EXPECT_EQ(fs::file_size(at(READINGS_FILE)), readings_size(count));
-        const ReadingsLoad back = load_readings(dir_fd_);
-        ASSERT_EQ(back.status, ReadingsStatus::Ok);
+        const ReadingsLoad back = testing::load_in<ReadingsCodec>(dir_fd_);
+        ASSERT_EQ(back.status, FileStatus::Ok);
         expect_same(back.record, r);
     }
 }
@@ -225,7 +228,7 @@ TEST_F(ReadingsDir, IsSavedWholeAndReplacedWhole) {
 TEST_F(ReadingsDir, AFileLongerThanItsCountIsDamaged) {
     const Bytes bytes = encode(example(MAX_KEPT_READINGS));
     dir_.write(READINGS_FILE, std::string(bytes.begin(), bytes.end()) + "x");
-    EXPECT_EQ(load_readings(dir_fd_).status, ReadingsStatus::Damaged);
+    EXPECT_EQ(testing::load_in<ReadingsCodec>(dir_fd_).status, FileStatus::Damaged);
 }
 
 struct NotItsOwn {
@@ -243,7 +246,7 @@ TEST_F(ReadingsDir, ALinkOrAFifoIsRefusedUnread) {
         dir_.write("elsewhere", std::string(good.begin(), good.end()));
         k.make(at(READINGS_FILE), at("elsewhere"));
         alarm(10);  // a read that blocks ends the tests instead of hanging them
-        EXPECT_EQ(load_readings(dir_fd_).status, ReadingsStatus::Refused) << k.what;
+        EXPECT_EQ(testing::load_in<ReadingsCodec>(dir_fd_).status, FileStatus::Refused) << k.what;
         alarm(0);
         fs::remove(at(READINGS_FILE));
         fs::remove(at("elsewhere"));
@@ -251,14 +254,14 @@ TEST_F(ReadingsDir, ALinkOrAFifoIsRefusedUnread) {
 }
 
 TEST_F(ReadingsDir, ForgettingAndLeftoversRemoveTheirFileOnly) {
-    EXPECT_EQ(remove_readings(dir_fd_), 0);  // none: no error
+    EXPECT_EQ(remove_if_present(dir_fd_, READINGS_FILE), 0);  // none: no error
     EXPECT_EQ(remove_if_present(dir_fd_, NEW_READINGS_FILE), 0);
-    ASSERT_EQ(save_readings(dir_fd_, example(3)).error, 0);
+    ASSERT_EQ(testing::save_in<ReadingsCodec>(dir_fd_, example(3)).error, 0);
     dir_.write(NEW_READINGS_FILE, "half");
     EXPECT_EQ(remove_if_present(dir_fd_, NEW_READINGS_FILE), 0);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{READINGS_FILE});
-    EXPECT_EQ(load_readings(dir_fd_).status, ReadingsStatus::Ok);
-    EXPECT_EQ(remove_readings(dir_fd_), 0);
+    EXPECT_EQ(testing::load_in<ReadingsCodec>(dir_fd_).status, FileStatus::Ok);
+    EXPECT_EQ(remove_if_present(dir_fd_, READINGS_FILE), 0);
     EXPECT_TRUE(dir_.names().empty());
 }
 

@@ -14,6 +14,7 @@
 #include "core/run.h"
 #include "platform/files.h"
 #include "report/catalog.h"
+#include "fake_machine.h"
 #include "scratch.h"
 
 namespace tickwise {
@@ -21,60 +22,7 @@ namespace {
 
 using testing::utc;
 
-// Answers as scripted and remembers what was asked; the state as loaded,
-// the clock in UTC at the fixed present.
-class FakeEffects final : public Effects {
-public:
-    std::deque<SaveResult> save_results;  // one per save, in order; success when empty
-    LoadResult loaded;
-    Instant clock;
-    int read_error = 0;  // of the clock's second read, the step's
-    int step_error = 0;
-    bool synchronised = false;
-    HardwareClockResult hardware_clock;
-
-    std::vector<StateRecord> saved;
-    std::vector<std::int64_t> steps;
-    int reads = 0;
-    bool held = false;
-    bool saved_unheld = false;
-    int hardware_clock_sets = 0;
-
-    bool directory_removed() override { return false; }
-    int read_clock(Instant& now) override {
-        now = clock;
-        return reads++ == 0 ? 0 : read_error;
-    }
-    LoadResult load_state() override { return loaded; }
-    bool clock_synchronised() override { return synchronised; }
-    int read_boot_clocks(BootClocks&) override { return ENOENT; }  // one rate here
-    ClocksLoad load_clocks() override { return {}; }
-    int measure_hardware_clock(double&) override { return ENOENT; }
-    SaveResult save_clocks(const ClocksRecord&) override { return {EROFS, false}; }
-    ReadingsLoad load_readings() override { return {ReadingsStatus::Missing, {}, 0}; }
-    int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
-    bool readings_saved = false;  // the readings' save succeeds
-    SaveResult save_readings(const ReadingsRecord&) override { return readings_saved ? SaveResult{0, true} : SaveResult{EROFS, false}; }
-    int remove_readings() override { return EROFS; }
-    int remove_leftover(const char*) override { return 0; }
-    void hold_signals() override { held = true; }
-    SaveResult save_state(const StateRecord& record) override {
-        saved.push_back(record);
-        saved_unheld |= !held;
-        if (save_results.empty()) return {0, true};
-        const SaveResult r = save_results.front();
-        save_results.pop_front();
-        return r;
-    }
-    int step_clock(std::int64_t seconds) override {
-        steps.push_back(seconds);
-        return step_error;
-    }
-    HardwareClockResult set_hardware_clock(std::int64_t) override {
-        ++hardware_clock_sets;
-        return hardware_clock;
-    }
-};
+using FakeEffects = testing::FakeMachine;
 
 const std::int64_t NOW = utc(1996, 1, 16, 20, 0, 0);
 const StateRecord OLD{static_cast<std::int32_t>(utc(1996, 1, 15, 8, 0, 0)), 0.25f};
@@ -84,12 +32,7 @@ const std::string SUMMARY = "Delay 15.000000 Delayed 0.250000 Accumulated 15.250
 const std::string BEFORE = SUMMARY + "\nBefore 20:0:0:12 ";
 const std::string AFTER = BEFORE + "Now 20:0:15:12 ";
 
-HardwareClockResult written() {
-    HardwareClockResult r;
-    r.status = HardwareClockStatus::Written;
-    r.device = "/dev/rtc0";
-    return r;
-}
+HardwareClockResult written() { return testing::FakeMachine::written(); }
 
 HardwareClockResult hardware_clock(HardwareClockStatus status, HardwareClockStep step = HardwareClockStep::None,
                                    int error = 0) {
@@ -174,23 +117,24 @@ protected:
 TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
     const RunCase& k = GetParam();
     FakeEffects effects;
-    effects.save_results = k.save_results;
+    effects.replace_results[FileId::State] = k.save_results;
     effects.read_error = k.read_error;
     effects.step_error = k.step_error;
     effects.synchronised = k.synchronised;
     effects.hardware_clock = k.hardware_clock;
-    effects.loaded = {LoadStatus::Ok, OLD};
+    effects.put<StateCodec>(OLD);
     effects.clock = {NOW, 120'000'000};
     Report report(CATALOG_EN, -1);
     Diagnostics diagnostics(CATALOG_EN);
 
     EXPECT_EQ(run_in(effects, k.rate, report, diagnostics).done.status, k.status);
-    EXPECT_FALSE(effects.saved_unheld) << "the save, the step and the hardware clock are not held from signals";
+    EXPECT_FALSE(effects.changed_unheld) << "the save, the step and the hardware clock are not held from signals";
 
-    ASSERT_EQ(effects.saved.size(), k.saved.size());
+    const std::vector<StateRecord> saved = effects.saves<StateCodec>();
+    ASSERT_EQ(saved.size(), k.saved.size());
     for (std::size_t i = 0; i < k.saved.size(); ++i) {
-        EXPECT_EQ(effects.saved[i].last_update, k.saved[i].last_update) << "save " << i;
-        EXPECT_EQ(effects.saved[i].carry, k.saved[i].carry) << "save " << i;
+        EXPECT_EQ(saved[i].last_update, k.saved[i].last_update) << "save " << i;
+        EXPECT_EQ(saved[i].carry, k.saved[i].carry) << "save " << i;
     }
     EXPECT_EQ(effects.steps, k.steps);
     const bool stepped = !k.steps.empty() && k.step_error == 0;
@@ -301,6 +245,8 @@ TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
     k.offset = 12.0;
     k.sigma = 0.3;
     add_reading(*plan.readings, k);
+    plan.changes[0] = replacing<ReadingsCodec>(*plan.readings);
+    plan.change_count = 1;
     plan.view.fit.kind = FitKind::Two;
     plan.view.fit.rate = 10.41;
     plan.view.fit.rate_sigma = 0.1;
@@ -312,15 +258,14 @@ TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
         std::snprintf(plan.timer.data(), plan.timer.size(), "%s", timer);
         Report report(CATALOG_EN, -1);
         Diagnostics diagnostics(CATALOG_EN);
+        effects.replace_results[FileId::Readings] = {{EROFS, false}};
         EXPECT_EQ(execute(plan, effects, report, diagnostics).status, EXIT_FAILED) << "the fake refuses the save";
         EXPECT_EQ(report.text(), "");
-        effects.readings_saved = true;
         Report saved(CATALOG_EN, -1);
         EXPECT_EQ(execute(plan, effects, saved, diagnostics).status, EXIT_OK);
         EXPECT_EQ(saved.text(), "reading 1: the clock is 12.0 s behind (+-0.3 s)\n"
                                 "rates: 10.41 s a day running (+-0.20), -3.83 s a day off or suspended (+-0.40)\n" +
                                     std::string(line));
-        effects.readings_saved = false;
     }
 }
 

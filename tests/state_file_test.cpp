@@ -13,10 +13,13 @@
 
 #include "core/state_file.h"
 #include "platform/files.h"
+#include "kept_files.h"
 #include "scratch.h"
 
 namespace tickwise {
 namespace {
+
+using namespace testing;
 
 namespace fs = std::filesystem;
 
@@ -71,10 +74,10 @@ TEST(JudgeState, ACarryOutsideZeroToOneIsDamage) {
              JudgeCase{0xFF800000, F::InfiniteCarry}}) {
         StateBytes bytes{0x01, 0x02, 0x03, 0x04};
         for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(k.carry_bits >> (8 * i));
-        const LoadResult judged = judge_state(bytes, bytes.size());
-        EXPECT_EQ(judged.fault, k.fault) << std::hex << k.carry_bits;
-        EXPECT_EQ(judged.status, k.fault == F::None ? LoadStatus::Ok : LoadStatus::Damaged) << std::hex << k.carry_bits;
-        if (k.fault == F::None) { EXPECT_EQ(std::bit_cast<std::uint32_t>(judged.state.carry), k.carry_bits); }
+        const StateLoad judged = judge_state(bytes.data(), bytes.size());
+        EXPECT_EQ(judged.damage, k.fault) << std::hex << k.carry_bits;
+        EXPECT_EQ(judged.status, k.fault == F::None ? FileStatus::Ok : FileStatus::Damaged) << std::hex << k.carry_bits;
+        if (k.fault == F::None) { EXPECT_EQ(std::bit_cast<std::uint32_t>(judged.record.carry), k.carry_bits); }
     }
 }
 
@@ -86,7 +89,7 @@ protected:
         ASSERT_GE(dir_fd_, 0);
     }
     void TearDown() override { close(dir_fd_); }
-    LoadResult load() { return load_state(dir_fd_); }
+    StateLoad load() { return testing::load_in<StateCodec>(dir_fd_); }
 
     testing::Scratch dir_;
     const fs::path& path_ = dir_.path();
@@ -95,29 +98,29 @@ protected:
 
 TEST_F(StateDir, SavedFileIsEightBytesAndReadsBackBitForBit) {
     const StateRecord record{-123456789, std::bit_cast<float>(0x3F7FFFFFu)};
-    ASSERT_EQ(save_state(dir_fd_, record).error, 0);
+    ASSERT_EQ(testing::save_in<StateCodec>(dir_fd_, record).error, 0);
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});
-    const LoadResult loaded = load();
-    ASSERT_EQ(loaded.status, LoadStatus::Ok);
-    EXPECT_EQ(loaded.state.last_update, record.last_update);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.state.carry), 0x3F7FFFFFu);
+    const StateLoad loaded = load();
+    ASSERT_EQ(loaded.status, FileStatus::Ok);
+    EXPECT_EQ(loaded.record.last_update, record.last_update);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded.record.carry), 0x3F7FFFFFu);
 }
 
 TEST_F(StateDir, OnlyTheFirstEightBytesCountAndASaveShortensTheFile) {
     dir_.write(STATE_FILE, std::string("\x01\x00\x00\x00\x00\x00\x80\x3E" "EXTRA", 13));
-    const LoadResult loaded = load();
-    ASSERT_EQ(loaded.status, LoadStatus::Ok);
-    EXPECT_EQ(loaded.state.last_update, 1);
-    EXPECT_EQ(loaded.state.carry, 0.25f);
-    ASSERT_EQ(save_state(dir_fd_, loaded.state).error, 0);
+    const StateLoad loaded = load();
+    ASSERT_EQ(loaded.status, FileStatus::Ok);
+    EXPECT_EQ(loaded.record.last_update, 1);
+    EXPECT_EQ(loaded.record.carry, 0.25f);
+    ASSERT_EQ(testing::save_in<StateCodec>(dir_fd_, loaded.record).error, 0);
     EXPECT_EQ(dir_.read(STATE_FILE), std::string("\x01\x00\x00\x00\x00\x00\x80\x3E", 8));
 }
 
 TEST_F(StateDir, AShortFileIsDamaged) {
     for (const std::string& bytes : {std::string(), std::string("\x01\x02\x03\x04\x05\x06\x07", 7)}) {
         dir_.write(STATE_FILE, bytes);
-        EXPECT_EQ(load().status, LoadStatus::Damaged) << bytes.size() << " bytes";
+        EXPECT_EQ(load().status, FileStatus::Damaged) << bytes.size() << " bytes";
     }
 }
 
@@ -125,7 +128,7 @@ TEST_F(StateDir, SaveReplacesASymlinkInsteadOfWritingThroughIt) {
     const fs::path target = path_ / "elsewhere";
     std::ofstream(target) << "untouched";
     fs::create_symlink(target, path_ / STATE_FILE);
-    ASSERT_EQ(save_state(dir_fd_, {5, 0.0f}).error, 0);
+    ASSERT_EQ(testing::save_in<StateCodec>(dir_fd_, {5, 0.0f}).error, 0);
     EXPECT_EQ(testing::slurp(target), "untouched");
     EXPECT_FALSE(fs::is_symlink(path_ / STATE_FILE));
     EXPECT_EQ(fs::file_size(path_ / STATE_FILE), STATE_SIZE);
@@ -144,7 +147,7 @@ TEST_F(StateDir, ALeftoverNewFileIsRemovedOrNamedAsTheFailure) {
 TEST_F(StateDir, ASaveKeepsTheOldFilesMode) {
     dir_.write(STATE_FILE, std::string(8, '\0'));
     fs::permissions(path_ / STATE_FILE, fs::perms(0600));
-    ASSERT_EQ(save_state(dir_fd_, {5, 0.0f}).error, 0);
+    ASSERT_EQ(testing::save_in<StateCodec>(dir_fd_, {5, 0.0f}).error, 0);
     EXPECT_EQ(fs::status(path_ / STATE_FILE).permissions(), fs::perms(0600));
 }
 
@@ -153,7 +156,7 @@ TEST_F(StateDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
     // A directory in the way of the rename: it cannot replace a non-empty directory.
     fs::remove(path_ / STATE_FILE);
     fs::create_directories(path_ / STATE_FILE / "inside");
-    const SaveResult saved = save_state(dir_fd_, {5, 0.0f});
+    const SaveResult saved = testing::save_in<StateCodec>(dir_fd_, {5, 0.0f});
     EXPECT_NE(saved.error, 0);
     EXPECT_FALSE(saved.replaced);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{STATE_FILE});

@@ -22,6 +22,7 @@
 #include "core/run.h"
 #include "report/catalog.h"
 #include "platform/files.h"
+#include "fake_machine.h"
 #include "scratch.h"
 #include "simulated_machine.h"
 
@@ -59,10 +60,10 @@ double loss_of(double per_day) { return per_day / (86400.0 + per_day); }
 // The machine the run sees. True time runs on; the system clock runs only
 // while the machine does, CLOCK_MONOTONIC and CLOCK_BOOTTIME on the same
 // oscillator; the RTC runs always. The state file and the side file are the
-// real ones, in a scratch directory.
-class TwoClockMachine final : public Effects {
+// real ones, in memory.
+class TwoClockMachine final : public testing::FakeMachine {
 public:
-    TwoClockMachine(double rate, double off_rate, std::int64_t t, int dir_fd) : now(t), dir_fd_(dir_fd) {
+    TwoClockMachine(double rate, double off_rate, std::int64_t t) : now(t) {
         system.loss = monotonic.loss = boottime.loss = loss_of(rate);
         rtc.loss = loss_of(off_rate);
         system.set(t, t);
@@ -76,7 +77,7 @@ public:
     SlowClock system, rtc, monotonic, boottime;
     BootId boot_id;
     std::int64_t stepped = 0;  // seconds, all steps
-    int steps = 0, boots = 0, measures = 0, rtc_sets = 0;
+    int steps = 0, boots = 0, rtc_sets = 0;
 
     std::int64_t lag() const { return now - system.reading(now); }  // ns
 
@@ -104,32 +105,20 @@ public:
         boottime.set(now, since_boot);
     }
 
-    bool directory_removed() override { return false; }
     int read_clock(Instant& clock) override {
         const std::int64_t ns = system.reading(now);
         clock = {floor_div(ns, NS), static_cast<long>(ns - floor_div(ns, NS) * NS)};
         return 0;
     }
-    LoadResult load_state() override { return tickwise::load_state(dir_fd_); }
-    bool clock_synchronised() override { return false; }
     int read_boot_clocks(BootClocks& boot) override {
         boot = {boot_id, monotonic.reading(now), boottime.reading(now)};
         return 0;
     }
-    ClocksLoad load_clocks() override { return tickwise::load_clocks(dir_fd_); }
     int measure_hardware_clock(double& behind) override {
         behind = seconds(rtc.reading(now) - system.reading(now));
         ++measures;
         return 0;
     }
-    ReadingsLoad load_readings() override { return {ReadingsStatus::Missing, {}, 0}; }
-    int enabled_timer(const char*, std::array<char, 128>&) override { return ENOENT; }
-    SaveResult save_readings(const ReadingsRecord&) override { return {EROFS, false}; }
-    int remove_readings() override { return EROFS; }
-    int remove_leftover(const char* name) override { return remove_if_present(dir_fd_, name); }
-    void hold_signals() override {}
-    SaveResult save_state(const StateRecord& record) override { return tickwise::save_state(dir_fd_, record); }
-    SaveResult save_clocks(const ClocksRecord& record) override { return tickwise::save_clocks(dir_fd_, record); }
     int step_clock(std::int64_t seconds) override {
         system.set(now, system.reading(now) + seconds * NS);
         stepped += seconds;
@@ -139,13 +128,8 @@ public:
     HardwareClockResult set_hardware_clock(std::int64_t) override {
         rtc.set(now, system.reading(now));
         ++rtc_sets;
-        HardwareClockResult r;
-        r.status = HardwareClockStatus::Written;
-        return r;
+        return written();
     }
-
-private:
-    int dir_fd_;
 };
 
 enum class Usage {
@@ -205,16 +189,9 @@ Figures simulate(const TwoClocksCase& k, bool two_rates) {
     const double per_day = std::strtod(k.rate, nullptr);
     const double off_per_day = std::strtod(k.off_rate, nullptr);
     const bool office = k.usage == Usage::OfficeHours;
-    // In memory where there is a tmpfs: each save flushes the file and the directory.
-    testing::Scratch scratch(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
-    const int dir_fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) {
-        ADD_FAILURE() << "cannot open " << scratch.path();
-        return {};
-    }
     const std::int64_t start = utc(2026, 3, 2, 8, 0, 0) * NS;  // a Monday
     const std::int64_t end = start + SIMULATED;
-    TwoClockMachine machine(per_day, off_per_day, start, dir_fd);
+    TwoClockMachine machine(per_day, off_per_day, start);
     Figures f;
     // Each failure is a part of the test's result: this machine's own are those after these.
     const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -337,10 +314,9 @@ Figures simulate(const TwoClocksCase& k, bool two_rates) {
         }
         due = next_hour(machine.system.reading(machine.now));
     }
-    close(dir_fd);
     if (!two_rates) {
         // Without a colon, as ever: no side file, the RTC set after a step only.
-        EXPECT_FALSE(scratch.exists(CLOCKS_FILE)) << argument;
+        EXPECT_EQ(machine.files.count(FileId::Clocks), 0u) << argument;
         EXPECT_EQ(machine.measures, 0) << argument;
         EXPECT_EQ(machine.rtc_sets, machine.steps) << argument;
     }

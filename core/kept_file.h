@@ -1,0 +1,44 @@
+#pragma once
+
+// What every kept file shares: its id, the one status a read of it ends in,
+// why one is refused, and what a replace of it did.
+
+#include <cstddef>
+
+namespace tickwise {
+
+enum class FileId : unsigned char { State, Clocks, Readings };
+inline constexpr std::size_t FILE_COUNT = 3;
+
+// Missing: not there, a first run. Damaged: what no run writes, to be
+// replaced or forgotten. Refused: not a plain file of its own, never read
+// and never replaced. Failed: there, but it cannot be opened or read.
+enum class FileStatus { Ok, Missing, Damaged, Refused, Failed };
+
+// Why a file is Refused.
+enum class FileRefusal {
+    None,
+    SymbolicLink,  // never followed
+    NotRegular,    // a FIFO, a device, a directory
+    // A save replaces this name only: the other names would keep the old
+    // record, and a run there would apply the same correction again.
+    HardLinks
+};
+
+// A file as judged by its format: the record when Ok; `damage` says why it is
+// Damaged where the format tells more than that.
+template <class Record, class Damage = bool>
+struct Loaded {
+    FileStatus status = FileStatus::Failed;
+    Record record;
+    FileRefusal refused = FileRefusal::None;  // when Refused
+    Damage damage{};                          // when Damaged
+    int error = 0;                            // errno, when Failed
+};
+
+struct SaveResult {
+    int error = 0;          // errno of the step that failed, 0 when saved
+    bool replaced = false;  // the new file took the old one's place
+};
+
+}  // namespace tickwise
