@@ -148,6 +148,60 @@ TEST_P(Correct, SavesStepsAndUndoesAsItShould) {
 INSTANTIATE_TEST_SUITE_P(Table, Correct, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whatever fails after a file took its place, every file the run changed
+// goes back as it was, the readings' count of steps and the latest
+// reading's owing with them, and the clock is not stepped.
+struct RollbackCase {
+    const char* name;
+    FileId failing;            // the file whose replace fails, or State for the step
+    SaveResult result;         // that replace's result
+    int step_error = 0;
+    std::string err;
+};
+
+const std::string ONE_RATE_THIS_RUN = "tickwise_en: warning: duvavud.clocks is missing: this run counts all the time "
+                                      "since the last correction at the first rate, and writes the file anew\n";
+
+TEST(Rollback, PutsBackEveryFileItReplaced) {
+    setenv("TZ", "UTC", 1), tzset();
+    const SaveResult flush_failed{EIO, true}, denied{EACCES, false};
+    const RollbackCase rows[] = {
+        {"readings_renamed_but_not_flushed", FileId::Readings, flush_failed, 0,
+         ONE_RATE_THIS_RUN +
+         "tickwise_en: cannot save duvavud.readings: Input/output error\n"},
+        {"clocks_refused", FileId::Clocks, denied, 0,
+         ONE_RATE_THIS_RUN +
+         "tickwise_en: cannot save duvavud.clocks: Permission denied\n"},
+        {"step_refused", FileId::State, {}, EPERM,
+         ONE_RATE_THIS_RUN +
+         "tickwise_en: cannot set the clock: Operation not permitted\n"},
+    };
+    for (const RollbackCase& k : rows) {
+        testing::FakeMachine machine;
+        machine.put<StateCodec>(OLD);
+        ReadingsRecord readings;
+        KeptReading latest;
+        latest.clock = (NOW - 3600) * NANOS_PER_SECOND;
+        latest.offset = 20.0;
+        latest.sigma = 0.3;
+        add_reading(readings, latest);
+        machine.put<ReadingsCodec>(readings);
+        const auto before = machine.files;
+        machine.clock = {NOW, 0};
+        machine.boot_error = 0;
+        machine.boot.id = {1, 2, 3};
+        if (k.step_error == 0) machine.replace_results[k.failing] = {k.result};
+        machine.step_error = k.step_error;
+        Report report(CATALOG_EN, -1);
+        Diagnostics diagnostics(CATALOG_EN);
+        EXPECT_EQ(run_in(machine, 10.0f, report, diagnostics, 2.0f).done.status, EXIT_FAILED) << k.name;
+        EXPECT_EQ(machine.files, before) << k.name << ": every file as it was";
+        EXPECT_EQ(machine.steps.size(), k.step_error != 0 ? 1u : 0u) << k.name;
+        EXPECT_EQ(machine.hardware_clock_sets, 0) << k.name;
+        EXPECT_EQ(diagnostics.text(), k.err) << k.name;
+    }
+}
+
 // The directory's lock, held through another open file description of the
 // directory (flock locks conflict between those even in one process), and a
 // pause that costs nothing and counts.
