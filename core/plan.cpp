@@ -7,12 +7,28 @@
 
 #include "core/correction.h"
 #include "core/reading_text.h"
+#include "core/units.h"
+#include "report/lines.h"
 
 namespace tickwise {
 
 namespace {
 
-constexpr double NANOS = 1e9;
+// The readings' limits.
+// Within a boot the clock less CLOCK_BOOTTIME moves only by steps: more than
+// this beyond tickwise's own, and something else set the clock.
+constexpr std::int64_t UNEXPLAINED_STEP = 2 * NANOS_PER_SECOND;
+// A time zone or daylight-saving slip misses what the earlier readings
+// predict by about an hour: half of one is refused.
+constexpr double MISS_LIMIT = 1800.0;  // seconds
+// The fastest loss expected of a clock tickwise corrects: what a reading's
+// miss allows for before there is a rate, and the most a timer is named for.
+constexpr double FASTEST_RATE = 1000.0;  // seconds a day
+// Of the readings' span, the share off or suspended above which one rate
+// is worth a line saying why there are not two.
+constexpr double OFF_SHARE_NOTED = 0.05;
+// Before a rate, the earliest a reading is asked for again after the last.
+constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
 std::int32_t low_32_bits(std::int64_t time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
@@ -112,7 +128,7 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     // far is counted off, at the RTC's rate, not a second time at the clock's.
     const std::int64_t since = same_boot ? seen.boot.monotonic - last.boot.monotonic : measured ? 0 : seen.boot.monotonic;
     s.running_ns = last.running + (since > 0 ? since : 0);
-    s.running = static_cast<double>(s.running_ns) / NANOS;
+    s.running = seconds_of(s.running_ns);
     const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
     // In whole seconds, as the record keeps last_update; the step that wrote
     // it is in the system clock's elapsed time, not in any clock's loss.
@@ -141,7 +157,7 @@ Plan decide_two_rates(const Observation& seen, double extra) {
     // run, so the time to the next boot is the RTC's own.
     ClocksRecord next;
     next.boot = seen.boot;
-    next.realtime = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
+    next.realtime = moment_of(seen.now, seen.now_nanoseconds);
     next.stepped_total = side.status == FileStatus::Ok ? side.record.stepped_total : 0;
     if (plan.kind == Plan::Report) {
         // Nothing saved to duvavud.dat: the division so far is kept for the next run.
@@ -153,7 +169,7 @@ Plan decide_two_rates(const Observation& seen, double extra) {
         } else {
             // Counted at one rate this run: all of it as running.
             const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
-            next.running = (seen.now - last_update) * static_cast<std::int64_t>(NANOS);
+            next.running = nanoseconds_of(seen.now - last_update);
         }
     } else {
         next.paired = encode_state(plan.record);
@@ -169,8 +185,8 @@ Plan decide_two_rates(const Observation& seen, double extra) {
 std::size_t fit_input(const ReadingsRecord& record, std::size_t left_out, std::array<Reading, MAX_READINGS>& in) {
     for (std::size_t i = 0; i < record.count; ++i) {
         const KeptReading& k = record.readings[i];
-        in[i] = {static_cast<double>(k.clock) / NANOS, k.offset, k.sigma, static_cast<double>(k.stepped),
-                 static_cast<double>(k.running) / NANOS, i < left_out};
+        in[i] = {seconds_of(k.clock), k.offset, k.sigma, static_cast<double>(k.stepped),
+                 seconds_of(k.running), i < left_out};
     }
     return record.count;
 }
@@ -183,9 +199,9 @@ bool set_by_something_else(const KeptReading& a, const BootId& boot, std::int64_
                            std::int64_t stepped) {
     if (a.boot == BootId{} || a.boot != boot) return false;
     const std::int64_t moved = (clock - boottime) - (a.clock - a.boottime);
-    const std::int64_t steps = stepped * static_cast<std::int64_t>(NANOS);
+    const std::int64_t steps = nanoseconds_of(stepped);
     const std::int64_t unexplained = moved > steps ? moved - steps : steps - moved;
-    return unexplained > 2 * static_cast<std::int64_t>(NANOS);
+    return unexplained > UNEXPLAINED_STEP;
 }
 
 // Readings before an interval in which something else set the clock, or an
@@ -223,10 +239,30 @@ ReadingsView view_of(const ReadingsRecord& record) {
             const double needed = (last - first) * v.fit.rate_sigma / (MAX_RELATIVE_SIGMA * magnitude);
             when = first + (needed < 30 * MIN_SPAN ? needed : 30 * MIN_SPAN);
         }
-        if (when < last + 3600) when = last + 3600;
+        if (when < last + READ_AGAIN_AFTER) when = last + READ_AGAIN_AFTER;
         v.read_again = static_cast<std::int64_t>(when);
     }
     return v;
+}
+
+// What the readings' last line advises, and whether one rate says why.
+void advise(ReadingsView& v, const Observation& seen, const std::array<char, 128>& timer) {
+    const RateFit& fit = v.fit;
+    if (fit.kind == FitKind::None) {
+        v.advice = fit.why == FitWhy::TooUncertain ? Advice::TooUncertain : Advice::ReadAgain;
+        return;
+    }
+    v.one_rate_why = fit.kind == FitKind::One && v.off_share > OFF_SHARE_NOTED;
+    if (fit.rate <= 0.0) {
+        v.advice = Advice::NoTimerGains;
+    } else if (fit.rate >= FASTEST_RATE) {
+        v.advice = Advice::NoTimerFast;
+    } else {
+        char unit[UNIT_MAX];
+        const std::string_view suggested{unit, timer_unit(seen.timer_prefix, fit, unit)};
+        const std::string_view now{timer.data()};
+        v.advice = !now.empty() && now != suggested ? Advice::SwitchTimer : Advice::EnableTimer;
+    }
 }
 
 // The readings file as a run may use it, or why it refuses.
@@ -243,25 +279,26 @@ Plan decide_reading(const Observation& seen) {
     // What the user typed, against the clock as the command started.
     double offset = 0.0, sigma = 0.0;
     if (seen.behind) {
-        const OffsetText given = parse_offset(seen.reading, 1.0);
-        if (!given.ok) return refuse({.kind = Refusal::NotSeconds, .text = seen.reading});
+        const OffsetText given = parse_offset(seen.reading, BEHIND_SIGMA);
+        if (!given.ok) return refuse({.kind = Refusal::NotSeconds, .text = seen.reading, .usage = true});
         offset = given.seconds, sigma = given.sigma;
     } else {
-        const ReadingText given = parse_reading_time(seen.reading, seen.now, 0.3);
+        const ReadingText given = parse_reading_time(seen.reading, seen.now, READING_SIGMA);
         if (given.status != ReadingText::Ok)
             return refuse({.kind = given.status == ReadingText::NotATime ? Refusal::NotATime : Refusal::NoSuchTime,
-                           .text = seen.reading});
+                           .text = seen.reading, .usage = true});
         offset = static_cast<double>(given.seconds - seen.now) +
-                 static_cast<double>(given.nanoseconds - seen.now_nanoseconds) / NANOS;
+                 seconds_of(given.nanoseconds - seen.now_nanoseconds);
         sigma = given.sigma;
     }
-    if (offset > 86400.0 || offset < -86400.0) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
+    const double day = static_cast<double>(SECONDS_A_DAY);
+    if (offset > day || offset < -day) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
 
     ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
     if (seen.boot_error == 0) count_run(record, seen.boot.id, seen.boot.monotonic, 0);
     KeptReading k;
-    k.clock = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
+    k.clock = moment_of(seen.now, seen.now_nanoseconds);
     k.offset = offset;
     k.sigma = sigma;
     k.stepped = record.stepped;
@@ -274,15 +311,15 @@ Plan decide_reading(const Observation& seen) {
     // predict by about an hour; without a rate yet, by more than any clock
     // tickwise corrects (1000 s a day) could lose since the last reading.
     const ReadingsView before = view_of(record);
-    const double predicted = predicted_loss(before.fit, static_cast<double>(k.clock) / NANOS,
-                                            static_cast<double>(k.running) / NANOS);
-    double miss = 0.0, allowed = 1800.0;
+    const double predicted = predicted_loss(before.fit, seconds_of(k.clock),
+                                            seconds_of(k.running));
+    double miss = 0.0, allowed = MISS_LIMIT;
     if (predicted == predicted) {
         miss = offset + static_cast<double>(k.stepped) - predicted;
     } else if (record.count > 0) {
         const KeptReading& last = record.readings[record.count - 1];
         miss = offset - last.offset + static_cast<double>(k.stepped - last.stepped);
-        allowed += 1000.0 * static_cast<double>(k.clock - last.clock) / NANOS / 86400.0;
+        allowed += FASTEST_RATE * nanoseconds_to_days(k.clock - last.clock);
     }
     if (miss > allowed || miss < -allowed) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
     add_reading(record, k);
@@ -290,6 +327,7 @@ Plan decide_reading(const Observation& seen) {
     plan.kind = Plan::Reading;
     plan.readings = record;
     plan.view = view_of(record);
+    advise(plan.view, seen, seen.timer);
     plan.timer = seen.timer;
     return plan;
 }
@@ -304,13 +342,13 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     KeptReading& latest = next.readings[next.count - 1];
     if (latest.applied) return 0.0;
     // Set by something else since: the offset is no longer owed.
-    const std::int64_t now_ns = seen.now * static_cast<std::int64_t>(NANOS) + seen.now_nanoseconds;
+    const std::int64_t now_ns = moment_of(seen.now, seen.now_nanoseconds);
     if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, next.stepped - latest.stepped)) {
         latest.applied = true;
         return 0.0;
     }
-    const double since = (static_cast<double>(seen.now) - static_cast<double>(latest.clock) / NANOS);
-    const double now_behind = latest.offset + static_cast<double>(*seen.rate) * since / 86400.0 -
+    const double since = static_cast<double>(seen.now) - seconds_of(latest.clock);
+    const double now_behind = latest.offset + static_cast<double>(*seen.rate) * days_of(since) -
                               static_cast<double>(next.stepped - latest.stepped);
     const double owed = now_behind - static_cast<double>(plan.total);
     return owed > 0.0 ? owed : 0.0;
@@ -376,6 +414,7 @@ Plan decide_run(const Observation& seen) {
         plan.kind = Plan::ListReadings;
         plan.readings = seen.readings.record;
         plan.view = view_of(seen.readings.record);
+        advise(plan.view, seen, seen.timer);
         plan.timer = seen.timer;
         return plan;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/file_table.h"
 #include "core/rate_fit.h"
@@ -36,6 +37,7 @@ struct Observation {
     bool behind = false;            // Reading: the seconds behind
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
+    std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so
     // Each kept file as read, Missing where it was not: what a failed run puts back.
     std::array<FileContent, FILE_COUNT> files{};
 };
@@ -71,7 +73,14 @@ struct Refusal {
     std::int64_t seconds = 0;
     std::int64_t elapsed = 0;
     float rate = 0.0f;
+    bool usage = false;  // the command line's fault: exit status 2, and where to find help
 };
+
+// What a reading's or the list's last line advises: to read again for a
+// rate, that the fit is too uncertain still, that no timer suits the rate
+// (the clock gains, or loses too fast), or a timer unit to enable, in place
+// of the one enabled now.
+enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTimer, SwitchTimer };
 
 // What a reading, or the list of them, shows: the readings as kept and the
 // fit they give.
@@ -80,6 +89,8 @@ struct ReadingsView {
     std::size_t left_out = 0;   // readings, oldest first, left out: the clock was set by something else after them
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
     std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none
+    Advice advice = Advice::ReadAgain;
+    bool one_rate_why = false;    // one rate, though the readings hold off time: say why
 };
 
 struct Plan {

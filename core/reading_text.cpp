@@ -196,45 +196,5 @@ OffsetText parse_offset(const char* text, double default_sigma) {
     return r;
 }
 
-std::size_t format_decimal(double value, int decimals, char point, char* out, std::size_t size) {
-    if (size > 0) out[0] = '\0';
-    constexpr double TWO_TO_64 = 18446744073709551616.0;
-    if (!(value > -TWO_TO_64 && value < TWO_TO_64) || decimals < 0 || decimals > 3) return 0;  // NaN too
-    // |value| = mantissa * 2^exponent exactly; the rounding is worked out on
-    // integers, so it sees the exact value (10.575 is a little under, "10.57").
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa = biased == 0 ? fraction_bits : fraction_bits | std::uint64_t{1} << 52;
-    const int exponent = biased == 0 ? -1074 : biased - 1075;
-    std::uint64_t scale = 1;  // 10^decimals
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    std::uint64_t whole = 0, part = 0;  // the whole and its decimals' digits
-    if (exponent >= 0) {
-        whole = mantissa << exponent;  // below 2^64, as checked
-    } else if (exponent > -64) {
-        const int shift = -exponent;
-        const std::uint64_t scaled = mantissa * scale;  // below 2^63: 2^53 by at most 1000
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        const std::uint64_t rest = scaled & ((half << 1) - 1);
-        const std::uint64_t units = (scaled >> shift) + (rest >= half ? 1 : 0);  // halfway away from zero
-        whole = units / scale;
-        part = units % scale;
-    }  // else below 2^-11: under half a thousandth
-
-    char text[1 + 20 + 1 + 3];  // a sign, 2^64's 20 digits, the point, the decimals
-    char* p = text;
-    if (value < 0.0) *p++ = '-';
-    p = std::to_chars(p, text + sizeof text, whole).ptr;
-    if (decimals > 0) {
-        *p++ = point;
-        for (std::uint64_t unit = scale / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + part / unit % 10);
-    }
-    const auto n = static_cast<std::size_t>(p - text);
-    if (n >= size) return 0;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-    return n;
-}
 
 }  // namespace tickwise

@@ -2,7 +2,7 @@
 
 // The text of a reading of a trusted clock: the true time typed from it
 // (--reading) or the offset seen by eye (--behind), each with an optional
-// uncertainty; and a rate or seconds value written as the edition writes it.
+// uncertainty.
 // Pure: no files, no heap, no exceptions. Times are in the local time of TZ,
 // through the C library's calendar.
 
@@ -48,12 +48,5 @@ struct OffsetText {
 };
 OffsetText parse_offset(const char* text, double default_sigma);
 
-// `value` with `decimals` (0 to 3) digits after `point` ('.', or ',' in
-// Spanish), rounded from its exact binary value, halfway cases away from zero:
-// format_decimal(10.5712, 2, ',', ...) writes "10,57". A value below zero gets
-// a '-', even where it rounds to zero ("-0.00"). Writes a NUL after the text
-// and returns its length; returns 0 (and writes "" where size allows) for a
-// value not finite or of 2^64 or more, other decimals, or too small a buffer.
-std::size_t format_decimal(double value, int decimals, char point, char* out, std::size_t size);
 
 }  // namespace tickwise

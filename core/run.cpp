@@ -11,56 +11,17 @@
 #include "platform/files.h"
 #include "platform/io.h"
 #include "platform/signals.h"
+#include "report/lines.h"
 
 namespace tickwise {
 
 namespace {
 
-// What a dry run would have done, after the lines the run itself would say.
-void say_dry_run(const Ran& ran, Diagnostics& diagnostics) {
-    using V = Diagnostics::Value;
-    const Executed& done = ran.done;
-    if (done.status != EXIT_OK) {
-        if (done.stepped >= 0) return diagnostics.line<DIAG_DRY_RUN_STEP_THEN_STOPPED>(V::number(done.stepped));
-        return diagnostics.line<DIAG_DRY_RUN_STOPPED>();
-    }
-    switch (ran.plan.kind) {
-    case Plan::Step: diagnostics.line<DIAG_DRY_RUN_STEP>(V::number(ran.plan.seconds)); break;
-    case Plan::Record: diagnostics.line<DIAG_DRY_RUN_BASELINE>(); break;
-    case Plan::Reading: return diagnostics.line<DIAG_DRY_RUN_READING>();
-    case Plan::ForgetReadings:
-        if (ran.plan.readings_exist) return diagnostics.line<DIAG_DRY_RUN_FORGET>();
-        return;
-    case Plan::ListReadings: return;
-    case Plan::Report:
-        // Not due, and yet the side files and the RTC are kept.
-        if (ran.plan.clocks) diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS>();
-        if (ran.plan.readings) diagnostics.line<DIAG_DRY_RUN_KEEP_READINGS>();
-        if (!ran.plan.clocks && !ran.plan.readings) diagnostics.line<DIAG_DRY_RUN_NOTHING>();
-        break;
-    case Plan::Refuse: diagnostics.line<DIAG_DRY_RUN_NOTHING>(); break;
-    }
-    const HardwareClockResult& hw = done.hardware_clock;
-    if (done.stepped < 0 || hw.status != HardwareClockStatus::Planned) return;
-    const DATETIME& t = hw.time;
-    char when[64];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hours, t.minutes,
-                  t.seconds);
-    if (hw.local) return diagnostics.line<DIAG_DRY_RUN_RTC_LOCAL>(hw.device, when);
-    diagnostics.line<DIAG_DRY_RUN_RTC_UTC>(hw.device, when);
-}
-
-// The line that names where a new baseline went.
-void say_baseline(Diagnostics& diagnostics) {
-    const char* name = file_row(FileId::State).name;
-    const std::size_t name_size = std::strlen(name) + 1;
-    char path[4096 + 64];
-    const std::size_t room = sizeof path - name_size - 1;
-    if (directory_path(path, room) != 0) return diagnostics.line<DIAG_BASELINE_RECORDED>(name);
-    std::size_t n = std::strlen(path);
-    if (n == 0 || path[n - 1] != '/') path[n++] = '/';
-    std::memcpy(path + n, name, name_size);
-    diagnostics.line<DIAG_BASELINE_RECORDED>(path);
+// The directory the run works in, for the line that names a new baseline;
+// empty when it cannot be told.
+std::string_view working_directory(char (&path)[4096]) {
+    if (directory_path(path, sizeof path) != 0) return {};
+    return path;
 }
 
 }  // namespace
@@ -70,6 +31,7 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     seen.mode = asked.mode;
     seen.reading = asked.reading;
     seen.behind = asked.behind;
+    seen.timer_prefix = asked.timer;
     seen.rate = seen.mode == Observation::Correct ? rate : std::nullopt;
     seen.off_rate = seen.rate ? off_rate : std::nullopt;
     seen.directory_removed = effects.directory_removed();
@@ -172,9 +134,10 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
                                diagnostics, rate.off_per_day, asked);
         status = ran.done.status;
         if (args.dry_run) {
-            say_dry_run(ran, diagnostics);
+            say_dry_run(ran.plan, ran.done, diagnostics);
         } else if (ran.plan.kind == Plan::Record && ran.done.saved && !args.quiet) {
-            say_baseline(diagnostics);
+            char path[4096];
+            say_baseline(working_directory(path), diagnostics);
         } else if (ran.plan.kind == Plan::ForgetReadings && ran.done.saved) {
             diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.readings->count)));
         }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/io.h"
+#include "report/decimal.h"
 
 namespace tickwise {
 
@@ -18,7 +19,6 @@ namespace tickwise {
 
 namespace {
 
-constexpr std::uint64_t MILLION = 1000000;
 
 // Appends to a fixed buffer, dropping what does not fit, whatever length holds.
 void append(char* buffer, std::size_t capacity, std::size_t& length, std::string_view s) {
@@ -86,55 +86,7 @@ Encoding choose_encoding(bool journal, const char* lc_all, const char* lc_ctype,
     return Encoding::Cp850;
 }
 
-std::size_t format_fixed6(float value, char* out) {
-    char* p = out;
-    if (std::signbit(value)) *p++ = '-';
-    if (std::isnan(value) || std::isinf(value)) {
-        const std::string_view word = std::isnan(value) ? "nan" : "infinity";
-        std::memcpy(p, word.data(), word.size());
-        return static_cast<std::size_t>(p - out) + word.size();
-    }
-    // |value| = mantissa * 2^exponent exactly; the millionths are worked out
-    // on integers, so the rounding sees the exact value.
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const std::uint32_t biased = (bits >> 23) & 0xFFu;
-    const std::uint64_t mantissa = biased == 0 ? bits & 0x7FFFFFu : (bits & 0x7FFFFFu) | 0x800000u;
-    const int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    // The whole part, below 2^128, in four 32-bit limbs, least significant first.
-    std::uint32_t whole[4] = {};
-    std::uint64_t micros = 0;  // millionths below the whole
-    if (exponent >= 0) {
-        const int limb = exponent / 32;
-        const std::uint64_t shifted = mantissa << (exponent % 32);  // below 2^56
-        whole[limb] = static_cast<std::uint32_t>(shifted);
-        if (limb < 3) whole[limb + 1] = static_cast<std::uint32_t>(shifted >> 32);
-    } else if (exponent > -64) {
-        const int shift = -exponent;
-        const std::uint64_t scaled = mantissa * MILLION;  // below 2^44
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        const std::uint64_t rest = scaled & ((half << 1) - 1);
-        // Halfway cases away from zero.
-        const std::uint64_t millionths = (scaled >> shift) + (rest >= half ? 1 : 0);
-        whole[0] = static_cast<std::uint32_t>(millionths / MILLION);  // below 2^24
-        micros = millionths % MILLION;
-    }  // else below 2^-40: far under half a millionth
-    // The digits, last first, by long division by ten.
-    char digits[40];
-    std::size_t n = 0;
-    do {
-        std::uint64_t rest = 0;
-        for (int i = 3; i >= 0; --i) {
-            const std::uint64_t part = rest << 32 | whole[i];
-            whole[i] = static_cast<std::uint32_t>(part / 10);
-            rest = part % 10;
-        }
-        digits[n++] = static_cast<char>('0' + rest);
-    } while ((whole[0] | whole[1] | whole[2] | whole[3]) != 0);
-    while (n > 0) *p++ = digits[--n];
-    *p++ = '.';
-    for (std::uint64_t unit = MILLION / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + micros / unit % 10);
-    return static_cast<std::size_t>(p - out);
-}
+std::size_t format_fixed6(float value, char* out) { return format_exact(value, 6, '.', out); }
 
 std::size_t calendar_text(std::int64_t time, char* out) {
     if (time < 0) return 0;
@@ -144,11 +96,28 @@ std::size_t calendar_text(std::int64_t time, char* out) {
     return std::strftime(out, CALENDAR_MAX + 1, "%a %b %e %H:%M:%S %Y\n", &local);
 }
 
+namespace {
+
+std::size_t format_date(const std::tm& fields, char* out) { return std::strftime(out, DATE_MAX, "%Y-%m-%d %H:%M:%S", &fields); }
+
+}  // namespace
+
 std::size_t date_text(std::int64_t time, char* out) {
     const std::time_t t = time;
     std::tm local;
     if (localtime_r(&t, &local) == nullptr) return 0;
-    return std::strftime(out, DATE_MAX, "%Y-%m-%d %H:%M:%S", &local);
+    return format_date(local, out);
+}
+
+std::size_t date_text(const DATETIME& t, char* out) {
+    std::tm fields{};
+    fields.tm_year = t.year - 1900;
+    fields.tm_mon = t.month - 1;
+    fields.tm_mday = t.day;
+    fields.tm_hour = t.hours;
+    fields.tm_min = t.minutes;
+    fields.tm_sec = t.seconds;
+    return format_date(fields, out);
 }
 
 // One value for a conversion: %f takes a float, %d an integer, %s a calendar time.

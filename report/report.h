@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/datetime.h"
 #include "report/catalog.h"
 
 namespace tickwise {
@@ -49,6 +50,8 @@ inline constexpr std::size_t DATE_MAX = 32;
 // The date text of a calendar time (seconds since 1970) in local time;
 // empty when it cannot be converted. Returns the length written.
 std::size_t date_text(std::int64_t time, char* out);
+// The same of a date and time as a clock keeps them.
+std::size_t date_text(const DATETIME& time, char* out);
 
 // What a correcting run measured, as the report shows it first.
 struct Measurement {

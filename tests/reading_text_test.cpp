@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/reading_text.h"
+#include "report/decimal.h"
 
 namespace tickwise {
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <tuple>
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 #include "platform/io.h"
 #include "report/catalog.h"
+#include "report/lines.h"
 #include "report/report.h"
 #include "scratch.h"
 
@@ -574,6 +578,46 @@ TEST(DiagnosticsLines, AreWholeLinesEvenWhenTooLongAndNeverCutALetter) {
         d.line<DIAG_RATE_OUT_OF_RANGE>(std::string_view(LONG));
         EXPECT_EQ(d.text().size(), CAPACITY);
         EXPECT_EQ(d.text().substr(d.text().size() - 10), "xxxxxxxxx\n");
+    }
+}
+
+// The timer a fit suggests: a gaining hardware clock's minus escaped, as
+// systemd would read '-' in an instance as '/', and the name then quoted for
+// the shell; the edition's own prefix as it is.
+TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
+    RateFit two;
+    two.kind = FitKind::Two;
+    two.rate = 10.41;
+    two.rate_sigma = 0.1;
+    two.off_rate = -3.83;
+    two.off_rate_sigma = 0.2;
+    RateFit one;
+    one.kind = FitKind::One;
+    one.rate = 7.3;
+    for (const auto& [prefix, fit, name] : {std::tuple{"tickwise@", two, "tickwise@10.41:\\x2d3.83.timer"},
+                                            std::tuple{"tickwise-es@", one, "tickwise-es@7.30.timer"}}) {
+        char unit[UNIT_MAX];
+        EXPECT_EQ(std::string_view(unit, timer_unit(prefix, fit, unit)), name);
+    }
+    Plan plan;
+    plan.kind = Plan::Reading;
+    plan.readings = ReadingsRecord{};
+    KeptReading k;
+    k.offset = 12.0;
+    k.sigma = 0.3;
+    add_reading(*plan.readings, k);
+    plan.view.fit = two;
+    for (const auto& [advice, timer, line] :
+         {std::tuple{Advice::EnableTimer, "", "to use it: systemctl enable --now 'tickwise@10.41:\\x2d3.83.timer'\n"},
+          std::tuple{Advice::SwitchTimer, "tickwise@5.timer", "to use it: systemctl disable --now tickwise@5.timer; "
+                                                              "systemctl enable --now 'tickwise@10.41:\\x2d3.83.timer'\n"}}) {
+        plan.view.advice = advice;
+        std::snprintf(plan.timer.data(), plan.timer.size(), "%s", timer);
+        Report report(CATALOG_EN, -1);
+        say_readings(plan, report);
+        EXPECT_EQ(report.text(), "reading 1: the clock is 12.0 s behind (+-0.3 s)\n"
+                                 "rates: 10.41 s a day running (+-0.20), -3.83 s a day off or suspended (+-0.40)\n" +
+                                     std::string(line));
     }
 }
 

@@ -288,40 +288,5 @@ TEST_F(LockDirectory, TheRealWaitIsTenSecondsInAll) {
     EXPECT_EQ(pauses.count, 100);
 }
 
-// The timer a fit suggests: a gaining hardware clock's minus escaped, as
-// systemd would read '-' in an instance as '/', and the name quoted.
-TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
-    FakeEffects effects;
-    Plan plan;
-    plan.kind = Plan::Reading;
-    plan.readings = ReadingsRecord{};
-    KeptReading k;
-    k.offset = 12.0;
-    k.sigma = 0.3;
-    add_reading(*plan.readings, k);
-    plan.changes[0] = replacing<ReadingsCodec>(*plan.readings);
-    plan.change_count = 1;
-    plan.view.fit.kind = FitKind::Two;
-    plan.view.fit.rate = 10.41;
-    plan.view.fit.rate_sigma = 0.1;
-    plan.view.fit.off_rate = -3.83;
-    plan.view.fit.off_rate_sigma = 0.2;
-    for (const auto& [timer, line] : {std::pair{"", "to use it: systemctl enable --now 'tickwise@10.41:\\x2d3.83.timer'\n"},
-                                      std::pair{"tickwise@5.timer", "to use it: systemctl disable --now tickwise@5.timer; "
-                                                                    "systemctl enable --now 'tickwise@10.41:\\x2d3.83.timer'\n"}}) {
-        std::snprintf(plan.timer.data(), plan.timer.size(), "%s", timer);
-        Report report(CATALOG_EN, -1);
-        Diagnostics diagnostics(CATALOG_EN);
-        effects.replace_results[FileId::Readings] = {{EROFS, false}};
-        EXPECT_EQ(execute(plan, effects, report, diagnostics).status, EXIT_FAILED) << "the fake refuses the save";
-        EXPECT_EQ(report.text(), "");
-        Report saved(CATALOG_EN, -1);
-        EXPECT_EQ(execute(plan, effects, saved, diagnostics).status, EXIT_OK);
-        EXPECT_EQ(saved.text(), "reading 1: the clock is 12.0 s behind (+-0.3 s)\n"
-                                "rates: 10.41 s a day running (+-0.20), -3.83 s a day off or suspended (+-0.40)\n" +
-                                    std::string(line));
-    }
-}
-
 }  // namespace
 }  // namespace tickwise

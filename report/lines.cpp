@@ -1,0 +1,232 @@
+// The lines of every run, worded from the catalogue.
+
+#include "report/lines.h"
+
+#include <cstring>
+
+#include "core/units.h"
+#include "report/decimal.h"
+
+namespace tickwise {
+
+namespace {
+
+// A rate as a person writes it: 10, 10.4, -3.25.
+std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
+    std::size_t n = format_fixed6(rate, out);
+    while (out[n - 1] == '0') --n;
+    if (out[n - 1] == '.') --n;
+    return {out, n};
+}
+
+// Numbers as the edition writes them: "10.57", "10,57".
+struct Decimal {
+    char text[DECIMAL_MAX + 1];
+    // A value that rounds to zero is written "0.00", not "-0.00".
+    Decimal(double value, int decimals, char point) {
+        double half = 0.5;
+        for (int i = 0; i < decimals; ++i) half /= 10;
+        format_decimal(value > -half && value < half ? 0.0 : value, decimals, point, text, sizeof text);
+    }
+    operator std::string_view() const { return text; }
+};
+
+}  // namespace
+
+void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
+    char then_text[DATE_MAX], now_text[DATE_MAX], per_day[FIXED6_MAX];
+    const std::string_view then{then_text, date_text(r.record, then_text)};
+    const std::string_view now{now_text, date_text(r.now, now_text)};
+    using V = Diagnostics::Value;
+    switch (r.kind) {
+    case Refusal::DirectoryRemoved: return diagnostics.error<DIAG_DIRECTORY_REMOVED>(r.error);
+    case Refusal::ClockUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCK>(r.error);
+    case Refusal::FileUnreadable: return diagnostics.error_of(file_row(r.file).cannot_read, r.error);
+    case Refusal::FileRefused:
+        if (r.refused == FileRefusal::SymbolicLink) return diagnostics.line<DIAG_REFUSED_SYMLINK>(file_row(r.file).name);
+        if (r.refused == FileRefusal::HardLinks) return diagnostics.line<DIAG_REFUSED_HARD_LINKS>(file_row(r.file).name);
+        return diagnostics.line<DIAG_REFUSED_NOT_REGULAR>(file_row(r.file).name);
+    case Refusal::RecordAhead: return diagnostics.line<DIAG_RECORD_AHEAD>(then, now);
+    case Refusal::RecordTooOld: return diagnostics.line<DIAG_RECORD_TOO_OLD>(then, now);
+    case Refusal::StepOverADay:
+        return diagnostics.line<DIAG_STEP_OVER_A_DAY>(V::number(r.seconds), V::number(r.elapsed),
+                                                      rate_text(r.rate, per_day));
+    case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
+    case Refusal::NoSuchTime: return diagnostics.line<DIAG_NO_SUCH_TIME>(V::echo(r.text));
+    case Refusal::NotSeconds: return diagnostics.line<DIAG_NOT_SECONDS>(V::echo(r.text));
+    case Refusal::OffsetOverADay: return diagnostics.line<DIAG_OFFSET_OVER_A_DAY>(V::number(static_cast<std::int64_t>(r.offset)));
+    case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
+    case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
+    }
+}
+
+void say_damage(StateFault fault, Diagnostics& diagnostics) {
+    switch (fault) {
+    case StateFault::Short: return diagnostics.line<DIAG_DAMAGED_SHORT>();
+    case StateFault::NanCarry: return diagnostics.line<DIAG_DAMAGED_NAN_CARRY>();
+    case StateFault::NegativeCarry: return diagnostics.line<DIAG_DAMAGED_NEGATIVE_CARRY>();
+    case StateFault::InfiniteCarry: return diagnostics.line<DIAG_DAMAGED_INFINITE_CARRY>();
+    case StateFault::CarryOverASecond: return diagnostics.line<DIAG_DAMAGED_CARRY_OVER_A_SECOND>();
+    case StateFault::None: return;
+    }
+}
+
+// What the readings give: the latest one or all of them, the rate, and the
+// advice the decision chose.
+void say_readings(const Plan& plan, Report& report) {
+    const ReadingsView& v = plan.view;
+    const ReadingsRecord& r = *plan.readings;
+    const bool latest_only = plan.kind == Plan::Reading;
+    const char point = report.catalog().decimal_point;
+    using V = Diagnostics::Value;
+    const RateFit& fit = v.fit;
+    if (r.count == 0) return report.say<READING_NONE>();
+    for (std::size_t i = latest_only ? r.count - 1 : 0; i < r.count; ++i) {
+        const KeptReading& k = r.readings[i];
+        const V number = V::number(static_cast<std::int64_t>(i + 1));
+        if (latest_only) {
+            if (k.offset >= 0) report.say<READING_BEHIND>(number, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
+            else report.say<READING_AHEAD>(number, Decimal(-k.offset, 1, point), Decimal(k.sigma, 1, point));
+            if (i == 0) break;
+            const KeptReading& p = r.readings[i - 1];
+            report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
+                                      Decimal(nanoseconds_to_days(k.clock - p.clock), 1, point),
+                                      Decimal(k.offset - p.offset + static_cast<double>(k.stepped - p.stepped), 1, point),
+                                      Decimal(static_cast<double>(k.stepped - p.stepped), 1, point));
+            break;
+        }
+        char when[DATE_MAX];
+        const std::string_view date{when, date_text(k.clock / NANOS_PER_SECOND, when)};
+        const double residual = fit.residual[i];
+        if (residual == residual)
+            report.say<READING_LISTED>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point),
+                                       Decimal(residual, 2, point));
+        else
+            report.say<READING_LISTED_ALONE>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
+    }
+    if (v.left_out > 0) report.say<READING_LEFT_OUT>(V::number(static_cast<std::int64_t>(v.left_out + 1)));
+    char when[DATE_MAX];
+    const std::string_view again{when, date_text(v.read_again, when)};
+    // The intervals printed are two standard deviations.
+    switch (v.advice) {
+    case Advice::ReadAgain: return report.say<READING_READ_AGAIN>(again);
+    case Advice::TooUncertain:
+        return report.say<READING_TOO_UNCERTAIN>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point), again);
+    default: break;
+    }
+    if (fit.kind == FitKind::Two) {
+        report.say<READING_RATES>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point),
+                                  Decimal(fit.off_rate, 2, point), Decimal(2 * fit.off_rate_sigma, 2, point));
+    } else {
+        report.say<READING_RATE>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point));
+        if (v.one_rate_why) report.say<READING_ONE_RATE_WHY>();
+    }
+    char unit[UNIT_MAX];
+    const std::string_view name{unit, timer_unit(report.catalog().timer, fit, unit)};
+    // A minus escaped is quoted for the shell.
+    char quoted[UNIT_MAX + 2];
+    std::size_t n = 0;
+    const bool quote = name.find('\\') != std::string_view::npos;
+    if (quote) quoted[n++] = '\'';
+    for (const char c : name) quoted[n++] = c;
+    if (quote) quoted[n++] = '\'';
+    const std::string_view to_use{quoted, n};
+    switch (v.advice) {
+    case Advice::NoTimerGains: return report.say<READING_NO_TIMER_GAINS>(Decimal(fit.rate, 2, point));
+    case Advice::NoTimerFast: return report.say<READING_NO_TIMER_FAST>(Decimal(fit.rate, 2, point));
+    case Advice::SwitchTimer: return report.say<READING_SWITCH_TIMER>(std::string_view(plan.timer.data()), to_use);
+    case Advice::EnableTimer: return report.say<READING_ENABLE_TIMER>(to_use);
+    case Advice::ReadAgain:
+    case Advice::TooUncertain: return;
+    }
+}
+
+std::size_t timer_unit(std::string_view prefix, const RateFit& fit, char (&out)[UNIT_MAX]) {
+    std::size_t n = 0;
+    const auto put = [&](std::string_view s) {
+        for (const char c : s) {
+            // systemd reads '-' in an instance as '/'.
+            const std::string_view escaped = c == '-' ? std::string_view("\\x2d") : std::string_view(&c, 1);
+            for (const char e : escaped)
+                if (n + 1 < UNIT_MAX) out[n++] = e;
+        }
+    };
+    for (const char c : prefix)
+        if (n + 1 < UNIT_MAX) out[n++] = c;
+    put(Decimal(fit.rate, 2, '.'));
+    if (fit.kind == FitKind::Two) {
+        put(":");
+        put(Decimal(fit.off_rate, 2, '.'));
+    }
+    put(".timer");
+    out[n] = '\0';
+    return n;
+}
+
+void say_note(const Plan& plan, Diagnostics& diagnostics) {
+    if (plan.readings_unusable) diagnostics.line<DIAG_READINGS_NOT_COUNTED>();
+    switch (plan.note) {
+    case Plan::NoNote: return;
+    case Plan::ClocksMissing: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISSING);
+    case Plan::ClocksDamaged: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_DAMAGED);
+    case Plan::ClocksMismatched: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISMATCHED);
+    case Plan::NoBootId: return diagnostics.line<DIAG_NO_BOOT_ID>(Diagnostics::Value::error(plan.note_error));
+    }
+}
+
+void say_hardware_clock(const HardwareClockResult& hw, Diagnostics& diagnostics) {
+    const std::string_view device = hw.device != nullptr ? hw.device : "";
+    const Diagnostics::Value why = Diagnostics::Value::error(hw.error);
+    switch (hw.failed_step) {
+    case HardwareClockStep::Open: return diagnostics.line<DIAG_CANNOT_OPEN_RTC>(device, why);
+    case HardwareClockStep::Adjtime: return diagnostics.line<DIAG_CANNOT_READ_ADJTIME>(why);
+    case HardwareClockStep::Clock: return diagnostics.line<DIAG_CANNOT_READ_CLOCK_FOR_RTC>(why);
+    case HardwareClockStep::Set:
+    case HardwareClockStep::None: return diagnostics.line<DIAG_CANNOT_SET_RTC>(device, why);
+    }
+}
+
+// What a dry run would have done, after the lines the run itself would say.
+void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostics) {
+    using V = Diagnostics::Value;
+    if (done.status != EXIT_OK) {
+        if (done.stepped >= 0) return diagnostics.line<DIAG_DRY_RUN_STEP_THEN_STOPPED>(V::number(done.stepped));
+        return diagnostics.line<DIAG_DRY_RUN_STOPPED>();
+    }
+    switch (plan.kind) {
+    case Plan::Step: diagnostics.line<DIAG_DRY_RUN_STEP>(V::number(plan.seconds)); break;
+    case Plan::Record: diagnostics.line<DIAG_DRY_RUN_BASELINE>(); break;
+    case Plan::Reading: return diagnostics.line<DIAG_DRY_RUN_READING>();
+    case Plan::ForgetReadings:
+        if (plan.readings_exist) return diagnostics.line<DIAG_DRY_RUN_FORGET>();
+        return;
+    case Plan::ListReadings: return;
+    case Plan::Report:
+        // Not due, and yet the side files and the RTC are kept.
+        if (plan.clocks) diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS>();
+        if (plan.readings) diagnostics.line<DIAG_DRY_RUN_KEEP_READINGS>();
+        if (!plan.clocks && !plan.readings) diagnostics.line<DIAG_DRY_RUN_NOTHING>();
+        break;
+    case Plan::Refuse: diagnostics.line<DIAG_DRY_RUN_NOTHING>(); break;
+    }
+    const HardwareClockResult& hw = done.hardware_clock;
+    if (done.stepped < 0 || hw.status != HardwareClockStatus::Planned) return;
+    char text[DATE_MAX];
+    const std::string_view when{text, date_text(hw.time, text)};
+    if (hw.local) return diagnostics.line<DIAG_DRY_RUN_RTC_LOCAL>(hw.device, when);
+    diagnostics.line<DIAG_DRY_RUN_RTC_UTC>(hw.device, when);
+}
+
+void say_baseline(std::string_view directory, Diagnostics& diagnostics) {
+    const char* name = file_row(FileId::State).name;
+    if (directory.empty()) return diagnostics.line<DIAG_BASELINE_RECORDED>(name);
+    char path[4096 + 64];
+    std::size_t n = 0;
+    for (const char c : directory)
+        if (n < 4096) path[n++] = c;
+    if (path[n - 1] != '/') path[n++] = '/';
+    for (const char* c = name; *c != '\0'; ++c) path[n++] = *c;
+    diagnostics.line<DIAG_BASELINE_RECORDED>(std::string_view(path, n));
+}
+
+}  // namespace tickwise
