@@ -6,19 +6,20 @@
 #include <cstdint>
 
 #include "core/state_file.h"
+#include "core/units.h"
 
 namespace tickwise {
 
-inline constexpr float SECONDS_PER_DAY = 86400.0f;
+inline constexpr float SECONDS_PER_DAY = static_cast<float>(SECONDS_A_DAY);
 inline constexpr float MIN_STEP = 1.0f;  // smallest total that is applied, in seconds
 
 // What no clock could mean is refused, as other clock software's panic
 // limit does: a rate of a day a day or more, one step of more than a day, a
 // record more than a day ahead of the clock (a small set-back is kept) or
 // more than ten years behind it (what a dead battery's clock leaves).
-inline constexpr float MAX_RATE = 86400.0f;          // seconds a day, exclusive, as a float
-inline constexpr std::int64_t STEP_LIMIT = 86400;    // seconds, inclusive
-inline constexpr std::int64_t MAX_RECORD_AHEAD = 86400;
+inline constexpr float MAX_RATE = SECONDS_PER_DAY;   // seconds a day, exclusive, as a float
+inline constexpr std::int64_t STEP_LIMIT = SECONDS_A_DAY;  // seconds, inclusive
+inline constexpr std::int64_t MAX_RECORD_AHEAD = SECONDS_A_DAY;
 inline constexpr std::int64_t MAX_RECORD_AGE = 315569520;  // ten Gregorian years (3652.425 days), in seconds
 
 // All in seconds; each float rounded to single precision once, when formed.

@@ -25,7 +25,9 @@ int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name
 }
 
 void SystemEffects::read_file(FileId id, FileContent& found) {
-    found = {};
+    found.refused = FileRefusal::None;
+    found.error = 0;
+    found.size = 0;
     const FileRow& row = file_row(id);
     FileStart start;
     if (const int error = read_file_start(dir_fd_, row.name, found.bytes.data(), row.read_size, start); error != 0) {

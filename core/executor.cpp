@@ -13,11 +13,11 @@ namespace {
 // Puts back, newest first, the first `changed` files the plan changed: each
 // as it was read, or removed where there was none; a file the run did not
 // read stays as it is. Returns what putting back the state file met.
-SaveResult put_back(const Plan& plan, Effects& effects, std::size_t changed) {
+SaveResult put_back(const FileChanges& changes, const Files& was_read, Effects& effects, std::size_t changed) {
     SaveResult state;
     for (std::size_t i = changed; i-- > 0;) {
-        const FileChange& c = plan.changes[i];
-        const FileContent& was = plan.was[static_cast<std::size_t>(c.id)];
+        const FileChange& c = changes.change[i];
+        const FileContent& was = was_read[static_cast<std::size_t>(c.id)];
         if (!was.read) continue;
         SaveResult back;
         if (was.status == FileStatus::Ok) back = effects.replace_file(c.id, was.bytes.data(), was.size);
@@ -29,10 +29,10 @@ SaveResult put_back(const Plan& plan, Effects& effects, std::size_t changed) {
 
 // `what` failed with `error` after the first `changed` files were changed:
 // they go back, and the line says what is on disk.
-void undo(const Plan& plan, Effects& effects, Diagnostics& diagnostics, std::size_t changed, DiagnosticKey what,
+void undo(const FileChanges& changes, const Files& was, Effects& effects, Diagnostics& diagnostics, std::size_t changed, DiagnosticKey what,
           int error) {
     using V = Diagnostics::Value;
-    const SaveResult state = put_back(plan, effects, changed);
+    const SaveResult state = put_back(changes, was, effects, changed);
     if (state.error != 0 && state.replaced)
         return diagnostics.line<DIAG_RESTORED_NOT_FLUSHED>(what, V::error(error), V::error(state.error));
     if (state.error != 0) return diagnostics.line<DIAG_CANNOT_RESTORE>(what, V::error(error), V::error(state.error));
@@ -41,27 +41,27 @@ void undo(const Plan& plan, Effects& effects, Diagnostics& diagnostics, std::siz
 
 // Makes the plan's file changes in order; false when one failed, after every
 // file already changed (and the failed one, when it took its place) went back.
-bool change_files(const Plan& plan, Effects& effects, Diagnostics& diagnostics) {
-    for (std::size_t i = 0; i < plan.change_count; ++i) {
-        const FileChange& c = plan.changes[i];
+bool change_files(const FileChanges& changes, const Files& was, Effects& effects, Diagnostics& diagnostics) {
+    for (std::size_t i = 0; i < changes.count; ++i) {
+        const FileChange& c = changes.change[i];
         SaveResult done;
         if (c.remove) done.error = effects.remove_file(c.id, false);
         else done = effects.replace_file(c.id, c.bytes.data(), c.size);
         if (done.error == 0) continue;
-        undo(plan, effects, diagnostics, done.replaced ? i + 1 : i, c.failed, done.error);
+        undo(changes, was, effects, diagnostics, done.replaced ? i + 1 : i, c.failed, done.error);
         return false;
     }
     return true;
 }
 
-void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics, Executed& done) {
+void step(const Plan& plan, const FileChanges& changes, const Files& was, Effects& effects, Report& report, Diagnostics& diagnostics, Executed& done) {
     if (plan.ntp_warning) diagnostics.line<DIAG_NTP_WARNING>();
 
     // From here to the exit the saves, the step and the hardware clock are one:
     // a shutdown's SIGTERM waits for them (about a second at most).
     effects.hold_signals();
     // Saved before the step: a run that dies in between loses the step, never repeats it.
-    if (!change_files(plan, effects, diagnostics)) {
+    if (!change_files(changes, was, effects, diagnostics)) {
         done.status = EXIT_FAILED;
         return;
     }
@@ -71,7 +71,7 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
     if (stepped.error != 0) {
         // Every file goes back, so the delay and the latest reading stay owed.
         done.status = EXIT_FAILED;
-        return undo(plan, effects, diagnostics, plan.change_count,
+        return undo(changes, was, effects, diagnostics, changes.count,
                     stepped.what == StepFailure::Read ? DIAG_CANNOT_READ_CLOCK : DIAG_CANNOT_SET_CLOCK, stepped.error);
     }
     done.saved = true;
@@ -87,8 +87,9 @@ void step(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagn
 
 }  // namespace
 
-Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics) {
+Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& report, Diagnostics& diagnostics) {
     Executed done;
+    const FileChanges changes = file_changes(plan);
     for (const FileRow& row : FILES) {
         if (const int error = effects.remove_file(row.id, true); error != 0) {
             diagnostics.line<DIAG_CANNOT_REMOVE_LEFTOVER>(row.new_name, Diagnostics::Value::error(error));
@@ -109,7 +110,7 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
     case Plan::Step:
         report.measurement(plan.measurement);
         report.total(plan.total);
-        step(plan, effects, report, diagnostics, done);
+        step(plan, changes, was, effects, report, diagnostics, done);
         return done;
     case Plan::Report:
         report.measurement(plan.measurement);
@@ -122,11 +123,11 @@ Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics
         if (plan.kind == Plan::ForgetReadings && !plan.readings_exist) diagnostics.line<DIAG_NO_READINGS_TO_FORGET>();
         break;
     }
-    if (!change_files(plan, effects, diagnostics)) {
+    if (!change_files(changes, was, effects, diagnostics)) {
         done.status = EXIT_FAILED;
         return done;
     }
-    done.saved = plan.change_count > 0;
+    done.saved = changes.count > 0;
     if (plan.kind == Plan::Reading || plan.kind == Plan::ListReadings) say_readings(plan, report);
     // With two rates every run leaves the side file and the RTC where the clock stands.
     if (plan.set_rtc) {

@@ -22,9 +22,12 @@ struct Executed {
     HardwareClockResult hardware_clock;  // after a step
 };
 
-// Removes a leftover, then carries the plan out: its lines said, its report
-// printed, the record saved before the clock is stepped, the old record put
-// back when the step fails, the hardware clock set after it.
-Executed execute(const Plan& plan, Effects& effects, Report& report, Diagnostics& diagnostics);
+using Files = std::array<FileContent, FILE_COUNT>;
+
+// Removes the leftovers, then carries the plan out: its lines said, its
+// report printed, its files changed in order before the clock is stepped,
+// each put back as it was read (`was`) when a later change or the step
+// fails, the hardware clock set after it.
+Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& report, Diagnostics& diagnostics);
 
 }  // namespace tickwise

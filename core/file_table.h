@@ -59,7 +59,7 @@ struct FileContent {
     FileRefusal refused = FileRefusal::None;
     int error = 0;
     std::size_t size = 0;
-    std::array<unsigned char, FILE_MAX_SIZE> bytes{};
+    std::array<unsigned char, FILE_MAX_SIZE> bytes;  // the first `size` of them
 };
 
 // The file as its codec judges it.
@@ -80,16 +80,15 @@ struct FileChange {
     bool remove = false;
     DiagnosticKey failed = DIAG_CANNOT_SAVE_STATE;
     std::size_t size = 0;
-    std::array<unsigned char, FILE_MAX_SIZE> bytes{};
+    std::array<unsigned char, FILE_MAX_SIZE> bytes;  // the first `size` of them
 };
 
 template <class Codec>
-FileChange replacing(const typename Codec::Record& record) {
-    FileChange change;
+void replacing(FileChange& change, const typename Codec::Record& record) {
     change.id = Codec::ID;
+    change.remove = false;
     change.failed = file_row(Codec::ID).cannot_save;
     change.size = Codec::encode(record, change.bytes.data());
-    return change;
 }
 
 }  // namespace tickwise

@@ -367,30 +367,6 @@ Plan decide_correction(const Observation& seen, double extra) {
     return plan;
 }
 
-template <class Codec>
-void change(Plan& plan, const typename Codec::Record& record, DiagnosticKey failed = file_row(Codec::ID).cannot_save) {
-    FileChange& c = plan.changes[plan.change_count++];
-    c = replacing<Codec>(record);
-    c.failed = failed;
-}
-
-// What the plan does to the files, in the table's order.
-Plan scheduled(const Observation& seen, Plan plan) {
-    plan.was = seen.files;
-    if (plan.kind == Plan::Record) change<StateCodec>(plan, plan.record, DIAG_CANNOT_RECORD_STATE);
-    if (plan.kind == Plan::Step) change<StateCodec>(plan, plan.record);
-    if (plan.clocks) change<ClocksCodec>(plan, *plan.clocks);
-    if (plan.readings && (plan.kind == Plan::Report || plan.kind == Plan::Step || plan.kind == Plan::Reading))
-        change<ReadingsCodec>(plan, *plan.readings);
-    if (plan.kind == Plan::ForgetReadings && plan.readings_exist) {
-        FileChange& c = plan.changes[plan.change_count++];
-        c.id = FileId::Readings;
-        c.remove = true;
-        c.failed = DIAG_CANNOT_REMOVE_READINGS;
-    }
-    return plan;
-}
-
 }  // namespace
 
 bool needs_measure(const Observation& seen) {
@@ -457,6 +433,34 @@ Plan decide_run(const Observation& seen) {
 
 }  // namespace
 
-Plan decide(const Observation& seen) { return scheduled(seen, decide_run(seen)); }
+Plan decide(const Observation& seen) { return decide_run(seen); }
+
+namespace {
+
+template <class Codec>
+void change(FileChanges& changes, const typename Codec::Record& record,
+            DiagnosticKey failed = file_row(Codec::ID).cannot_save) {
+    FileChange& c = changes.change[changes.count++];
+    replacing<Codec>(c, record);
+    c.failed = failed;
+}
+
+}  // namespace
+
+FileChanges file_changes(const Plan& plan) {
+    FileChanges changes;
+    if (plan.kind == Plan::Record) change<StateCodec>(changes, plan.record, DIAG_CANNOT_RECORD_STATE);
+    if (plan.kind == Plan::Step) change<StateCodec>(changes, plan.record);
+    if (plan.clocks) change<ClocksCodec>(changes, *plan.clocks);
+    if (plan.readings && (plan.kind == Plan::Report || plan.kind == Plan::Step || plan.kind == Plan::Reading))
+        change<ReadingsCodec>(changes, *plan.readings);
+    if (plan.kind == Plan::ForgetReadings && plan.readings_exist) {
+        FileChange& c = changes.change[changes.count++];
+        c.id = FileId::Readings;
+        c.remove = true;
+        c.failed = DIAG_CANNOT_REMOVE_READINGS;
+    }
+    return changes;
+}
 
 }  // namespace tickwise

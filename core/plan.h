@@ -38,8 +38,8 @@ struct Observation {
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
     std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so
-    // Each kept file as read, Missing where it was not: what a failed run puts back.
-    std::array<FileContent, FILE_COUNT> files{};
+    // Each kept file as read: what a failed run puts back.
+    std::array<FileContent, FILE_COUNT> files;
 };
 
 // Whether a run should measure the RTC against the clock: the first run of a
@@ -122,13 +122,15 @@ struct Plan {
     ReadingsView view;                    // Reading, ListReadings
     bool readings_exist = false;          // ForgetReadings: there is a file to remove
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
-    // What is done to the files, in order, from the records above; on a
-    // failure every file already changed goes back to `was`.
-    std::array<FileChange, FILE_COUNT> changes{};
-    std::size_t change_count = 0;
-    std::array<FileContent, FILE_COUNT> was{};
 };
 
 Plan decide(const Observation& seen);
+
+// What a plan does to the files, in the table's order, from its records.
+struct FileChanges {
+    std::array<FileChange, FILE_COUNT> change;
+    std::size_t count = 0;
+};
+FileChanges file_changes(const Plan& plan);
 
 }  // namespace tickwise

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "core/units.h"
+
 namespace tickwise {
 namespace {
 
 constexpr double NaN = RateFit::NaN;
-constexpr double SECONDS_PER_DAY = 86400.0;
+constexpr double SECONDS_PER_DAY = static_cast<double>(SECONDS_A_DAY);
 
 // 1/sigma^2, or 0 for a reading that is not fitted.
 double weight(const Reading& r) {

@@ -10,10 +10,12 @@
 #include <limits>
 #include <span>
 
+#include "core/units.h"
+
 namespace tickwise {
 
 inline constexpr std::size_t MAX_READINGS = 64;
-inline constexpr double MIN_SPAN = 86400.0;     // seconds of clock time the readings must cover
+inline constexpr double MIN_SPAN = SECONDS_A_DAY;  // seconds of clock time the readings must cover
 inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma over |rate|, inclusive
 // The running shares of the intervals must differ by this much for two rates.
 inline constexpr double MIN_SHARE_SPREAD = 0.2;

@@ -3,6 +3,8 @@
 
 #include "core/reading_text.h"
 
+#include "core/units.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -94,7 +96,7 @@ bool same_fields(const tm& a, const tm& b) {
            a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
-constexpr time_t DAY = 86400;
+constexpr time_t DAY = SECONDS_A_DAY;
 
 // The moment the local time `fields` names; false where there is none: a
 // month not 1-12, a day not in its month (the C library would carry either

@@ -64,8 +64,9 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
 
 Ran run_in(Effects& effects, std::optional<float> rate, Report& report, Diagnostics& diagnostics,
            std::optional<float> off_rate, const Asked& asked) {
-    Ran ran{decide(observe(effects, rate, off_rate, asked)), {}};
-    ran.done = execute(ran.plan, effects, report, diagnostics);
+    const Observation seen = observe(effects, rate, off_rate, asked);
+    Ran ran{decide(seen), {}};
+    ran.done = execute(ran.plan, seen.files, effects, report, diagnostics);
     return ran;
 }
 

@@ -24,7 +24,8 @@ typename Codec::Load load_in(int dir_fd) {
 template <class Codec>
 SaveResult save_in(int dir_fd, const typename Codec::Record& record) {
     SystemEffects system(dir_fd);
-    const FileChange change = replacing<Codec>(record);
+    FileChange change;
+    replacing<Codec>(change, record);
     return system.replace_file(Codec::ID, change.bytes.data(), change.size);
 }
 
