@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/correction.h"
 
 namespace tickwise {
 
@@ -55,8 +56,12 @@ ClocksLoad judge_clocks(const unsigned char* bytes, std::size_t size) {
     r.measured = in.f64();
     r.stepped = in.i64();
     r.stepped_total = in.i64();
-    // What no run writes is damage too.
-    if (r.running < 0 || r.stepped < 0 || r.stepped_total < 0 || !(r.measured == r.measured)) return load;
+    // What no run writes is damage too: a step over the one-step limit, a
+    // measure of the boots' RTC reads beyond it, a clock or total out of bounds.
+    if (!uptime_ok(r.boot.monotonic) || !uptime_ok(r.boot.boottime) || !within(r.realtime, -CLOCK_LIMIT, CLOCK_LIMIT) ||
+        !uptime_ok(r.running) || !within(r.stepped, 0, STEP_LIMIT) || !within(r.stepped_total, 0, STEPPED_LIMIT) ||
+        !(std::fabs(r.measured) <= static_cast<double>(STEP_LIMIT)))
+        return load;
     load.status = FileStatus::Ok;
     return load;
 }

@@ -4,6 +4,7 @@
 // why one is refused, and what a replace of it did.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tickwise {
 
@@ -35,6 +36,21 @@ struct Loaded {
     Damage damage{};                          // when Damaged
     int error = 0;                            // errno, when Failed
 };
+
+// Bounds of what a run writes, beyond which a field is damage: a run adds
+// and subtracts these, and within them it never overflows. Totals are held
+// at their bound, reached only after decades.
+inline constexpr std::int64_t CLOCK_LIMIT = std::int64_t{1} << 62;    // ns since 1970: to 2116
+inline constexpr std::int64_t UPTIME_LIMIT = std::int64_t{1} << 61;   // ns run or up: some 73 years
+inline constexpr std::int64_t STEPPED_LIMIT = std::int64_t{1} << 30;  // seconds stepped in all: some 34 years
+
+constexpr bool within(std::int64_t v, std::int64_t low, std::int64_t high) { return v >= low && v <= high; }
+constexpr bool clock_ok(std::int64_t ns) { return within(ns, 0, CLOCK_LIMIT); }
+constexpr bool uptime_ok(std::int64_t ns) { return within(ns, 0, UPTIME_LIMIT); }
+// A total grown by `more` (within its bound), held at `limit`.
+constexpr std::int64_t held(std::int64_t total, std::int64_t more, std::int64_t limit) {
+    return more >= limit - total ? limit : total + more;
+}
 
 struct SaveResult {
     int error = 0;          // errno of the step that failed, 0 when saved

@@ -3,7 +3,9 @@
 
 #include "core/plan.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "core/correction.h"
 #include "core/reading_text.h"
@@ -13,6 +15,8 @@
 namespace tickwise {
 
 namespace {
+
+constexpr std::int64_t LATEST_CLOCK = CLOCK_LIMIT / NANOS_PER_SECOND - 1;  // seconds since 1970
 
 // The readings' limits.
 // Within a boot the clock less CLOCK_BOOTTIME moves only by steps: more than
@@ -127,14 +131,17 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     // holds what this boot's clock lost against it: this boot's running so
     // far is counted off, at the RTC's rate, not a second time at the clock's.
     const std::int64_t since = same_boot ? seen.boot.monotonic - last.boot.monotonic : measured ? 0 : seen.boot.monotonic;
-    s.running_ns = last.running + (since > 0 ? since : 0);
+    s.running_ns = held(last.running, since > 0 ? since : 0, UPTIME_LIMIT);
     s.running = seconds_of(s.running_ns);
     const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
     // In whole seconds, as the record keeps last_update; the step that wrote
     // it is in the system clock's elapsed time, not in any clock's loss.
     const double elapsed = static_cast<double>(seen.now - last_update - last.stepped);
     s.off = elapsed - s.running;
-    s.measured = last.measured + (measured ? seen.behind_rtc : 0.0);
+    // Held within a day either way, as the side file keeps it: a step of
+    // more is refused anyway.
+    const double day = static_cast<double>(STEP_LIMIT);
+    s.measured = std::clamp(last.measured + (measured ? seen.behind_rtc : 0.0), -day, day);
     return s;
 }
 
@@ -174,7 +181,7 @@ Plan decide_two_rates(const Observation& seen, double extra) {
     } else {
         next.paired = encode_state(plan.record);
         next.stepped = plan.kind == Plan::Step ? plan.seconds : 0;
-        next.stepped_total += next.stepped;
+        next.stepped_total = held(next.stepped_total, next.stepped, STEPPED_LIMIT);
     }
     plan.clocks = next;
     plan.set_rtc = true;
@@ -381,6 +388,10 @@ namespace {
 Plan decide_run(const Observation& seen) {
     if (seen.directory_removed) return refuse({.kind = Refusal::DirectoryRemoved, .error = ENOENT});
     if (seen.clock_error != 0) return refuse({.kind = Refusal::ClockUnreadable, .error = seen.clock_error});
+    // Kept in nanoseconds since 1970, the present must fit: past 2116 it does
+    // not, nor before 1970 for a reading.
+    if (seen.now > LATEST_CLOCK || (seen.mode == Observation::Reading && seen.now < 0))
+        return refuse({.kind = Refusal::ClockUnreadable, .error = EOVERFLOW});
     Refusal refusal;
     switch (seen.mode) {
     case Observation::Reading: return decide_reading(seen);
@@ -421,7 +432,7 @@ Plan decide_run(const Observation& seen) {
         if (with_reading.kind == Plan::Report || with_reading.kind == Plan::Step) plan = with_reading;
     }
     if (plan.kind == Plan::Step) {
-        next.stepped += plan.seconds;
+        next.stepped = held(next.stepped, plan.seconds, STEPPED_LIMIT);
         if (next.count > 0 && !next.readings[next.count - 1].applied) {
             next.readings[next.count - 1].applied = true;
             plan.reading_owed = true;

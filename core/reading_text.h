@@ -13,7 +13,10 @@ namespace tickwise {
 
 inline constexpr double READING_SIGMA = 0.3;  // seconds: a typed time, by default
 inline constexpr double BEHIND_SIGMA = 1.0;   // seconds: an offset seen by eye, by default
-inline constexpr double MAX_SIGMA = 1e6;      // seconds, inclusive; and a sigma must be positive
+inline constexpr double MAX_SIGMA = 1e6;      // seconds, inclusive
+// Seconds, inclusive: no reading is finer, and a smaller one would weigh
+// past what the fit can hold.
+inline constexpr double MIN_SIGMA = 0.01;
 
 // What a reading's text gave.
 struct ReadingText {

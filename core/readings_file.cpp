@@ -10,6 +10,8 @@
 
 #include "core/bytes.h"
 #include "core/rate_fit.h"
+#include "core/reading_text.h"
+#include "core/units.h"
 
 namespace tickwise {
 
@@ -23,10 +25,13 @@ constexpr std::size_t COUNT_AT = READINGS_HEADER_SIZE - 4;
 constexpr unsigned SYNCHRONISED = 1u;
 constexpr unsigned APPLIED = 2u;
 
-// What no run writes: a total below zero, an offset that is no number of
-// seconds, an uncertainty that is none.
-bool usable(const KeptReading& k) {
-    return k.stepped >= 0 && k.running >= 0 && std::isfinite(k.offset) && std::isfinite(k.sigma) && k.sigma > 0.0;
+// What no run writes: totals beyond the file's own at a later run, an
+// offset over a day (a reading refuses one), an uncertainty a reading
+// refuses, a clock out of bounds.
+bool usable(const KeptReading& k, const ReadingsRecord& r) {
+    return within(k.stepped, 0, r.stepped) && within(k.running, 0, r.running) && clock_ok(k.clock) &&
+           uptime_ok(k.monotonic) && uptime_ok(k.boottime) &&
+           std::fabs(k.offset) <= static_cast<double>(SECONDS_A_DAY) && k.sigma >= MIN_SIGMA && k.sigma <= MAX_SIGMA;
 }
 
 }  // namespace
@@ -74,7 +79,7 @@ ReadingsLoad judge_readings(const unsigned char* bytes, std::size_t size) {
     r.monotonic = in.i64();
     r.count = static_cast<std::size_t>(in.le(4));
     // The monotonic clock too: a run subtracts it from its own.
-    if (r.stepped < 0 || r.running < 0 || r.monotonic < 0) return load;
+    if (!within(r.stepped, 0, STEPPED_LIMIT) || !uptime_ok(r.running) || !uptime_ok(r.monotonic)) return load;
     for (std::size_t i = 0; i < r.count; ++i) {
         KeptReading& k = r.readings[i];
         k.clock = in.i64();
@@ -88,7 +93,7 @@ ReadingsLoad judge_readings(const unsigned char* bytes, std::size_t size) {
         const std::uint64_t flags = in.le(1);
         k.synchronised = (flags & SYNCHRONISED) != 0;
         k.applied = (flags & APPLIED) != 0;
-        if ((flags & ~std::uint64_t{SYNCHRONISED | APPLIED}) != 0 || !usable(k)) return load;
+        if ((flags & ~std::uint64_t{SYNCHRONISED | APPLIED}) != 0 || !usable(k, r)) return load;
     }
     load.status = FileStatus::Ok;
     return load;
@@ -106,8 +111,8 @@ void count_run(ReadingsRecord& record, const BootId& boot, std::int64_t monotoni
     // Across a boot the old boot's clock means nothing here: this boot's
     // monotonic clock has run from zero.
     const std::int64_t ran = boot == record.boot ? std::max<std::int64_t>(monotonic - record.monotonic, 0) : monotonic;
-    record.running += ran;
-    record.stepped += stepped;
+    record.running = held(record.running, ran, UPTIME_LIMIT);
+    record.stepped = held(record.stepped, stepped, STEPPED_LIMIT);
     record.boot = boot;
     record.monotonic = monotonic;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -58,10 +60,22 @@ TEST(ClocksFile, ChangedBytesAreDamage) {
         EXPECT_EQ(judge_clocks(bytes.data(), bytes.size()).status, FileStatus::Damaged) << "byte " << at;
     }
     EXPECT_EQ(judge_clocks(good.data(), good.size() - 1).status, FileStatus::Damaged);
-    ClocksRecord negative = example();
-    negative.running = -1;
-    const ClocksBytes bytes = encode_clocks(negative);
-    EXPECT_EQ(judge_clocks(bytes.data(), bytes.size()).status, FileStatus::Damaged);
+    // What no run writes, though its CRC holds.
+    struct Row {
+        const char* what;
+        void (*change)(ClocksRecord&);
+    };
+    for (const Row& k : {Row{"running below zero", [](ClocksRecord& r) { r.running = -1; }},
+                         Row{"a measure of minus infinity", [](ClocksRecord& r) { r.measured = -HUGE_VAL; }},
+                         Row{"a measure of a day and more", [](ClocksRecord& r) { r.measured = 86400.5; }},
+                         Row{"a step over a day", [](ClocksRecord& r) { r.stepped = 86401; }},
+                         Row{"steps in all past the bound", [](ClocksRecord& r) { r.stepped_total = STEPPED_LIMIT + 1; }},
+                         Row{"an uptime past the bound", [](ClocksRecord& r) { r.boot.monotonic = UPTIME_LIMIT + 1; }}}) {
+        ClocksRecord r = example();
+        k.change(r);
+        const ClocksBytes bytes = encode_clocks(r);
+        EXPECT_EQ(judge_clocks(bytes.data(), bytes.size()).status, FileStatus::Damaged) << k.what;
+    }
 }
 
 class ClocksDir : public ::testing::Test {

@@ -177,6 +177,14 @@ const Damage DAMAGES[] = {
     {.what = "negative sigma", .record = [](ReadingsRecord& r) { r.readings[1].sigma = -0.3; }},
     {.what = "NaN sigma", .record = [](ReadingsRecord& r) { r.readings[2].sigma = NaN; }},
     {.what = "infinite sigma", .record = [](ReadingsRecord& r) { r.readings[0].sigma = INF; }},
+    // An uncertainty no reading takes: it would weigh past what the fit holds.
+    {.what = "sigma under a hundredth", .record = [](ReadingsRecord& r) { r.readings[0].sigma = 1e-160; }},
+    {.what = "offset over a day", .record = [](ReadingsRecord& r) { r.readings[1].offset = 86400.5; }},
+    {.what = "a reading's steps beyond the file's", .record = [](ReadingsRecord& r) { r.readings[2].stepped = r.stepped + 1; }},
+    {.what = "a reading's running beyond the file's", .record = [](ReadingsRecord& r) { r.readings[2].running = r.running + 1; }},
+    {.what = "steps past the bound", .record = [](ReadingsRecord& r) { r.stepped = STEPPED_LIMIT + 1; }},
+    {.what = "a clock before 1970", .record = [](ReadingsRecord& r) { r.readings[0].clock = -1; }},
+    {.what = "an uptime past the bound", .record = [](ReadingsRecord& r) { r.readings[0].boottime = UPTIME_LIMIT + 1; }},
 };
 
 TEST(ReadingsFile, WhatNoRunWritesIsDamage) {
