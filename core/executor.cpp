@@ -3,6 +3,7 @@
 
 #include "core/executor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/clock_step.h"
@@ -12,11 +13,12 @@ namespace tickwise {
 
 namespace {
 
-// A rate as a person writes it: 10, 10.4, -3.25.
-std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
+// A rate as a person writes it, with the edition's decimal point: 10, 10.4, -3,25.
+std::string_view rate_text(float rate, char point, char (&out)[FIXED6_MAX]) {
     std::size_t n = format_fixed6(rate, out);
     while (out[n - 1] == '0') --n;
     if (out[n - 1] == '.') --n;
+    std::replace(out, out + n, '.', point);
     return {out, n};
 }
 
@@ -37,7 +39,7 @@ void say(const Refusal& r, Diagnostics& diagnostics) {
     case Refusal::RecordTooOld: return diagnostics.line<DIAG_RECORD_TOO_OLD>(then, now);
     case Refusal::StepOverADay:
         return diagnostics.line<DIAG_STEP_OVER_A_DAY>(V::number(r.seconds), V::number(r.elapsed),
-                                                      rate_text(r.rate, per_day));
+                                                      rate_text(r.rate, diagnostics.catalog().decimal_point, per_day));
     case Refusal::ClocksRefused: return diagnostics.line<DIAG_REFUSED_CLOCKS>();
     case Refusal::ClocksUnreadable: return diagnostics.error<DIAG_CANNOT_READ_CLOCKS>(r.error);
     case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
