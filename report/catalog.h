@@ -180,9 +180,9 @@ consteval std::array<std::string_view, DIAG_COUNT> by_key(const KeyedText (&text
     return placed;
 }
 
-// The letters and marks of Spanish beyond ASCII: the byte of each in code
-// page 850 and its code point, which is also its byte in Latin-1 (ISO-8859-1
-// and ISO-8859-15 agree on every one).
+// The letters and marks of Spanish beyond ASCII, and the ± of an
+// uncertainty: the byte of each in code page 850 and its code point, which is
+// also its byte in Latin-1 (ISO-8859-1 and ISO-8859-15 agree on every one).
 struct Letter {
     unsigned char cp850;
     char32_t code_point;
@@ -193,6 +193,7 @@ inline constexpr Letter LETTERS[] = {
     {0xB5, U'Á'}, {0x90, U'É'}, {0xD6, U'Í'}, {0xE0, U'Ó'}, {0xE9, U'Ú'},
     {0xA4, U'ñ'}, {0xA5, U'Ñ'}, {0x81, U'ü'}, {0x9A, U'Ü'},
     {0xA8, U'¿'}, {0xAD, U'¡'}, {0xA6, U'ª'}, {0xA7, U'º'}, {0xAE, U'«'}, {0xAF, U'»'},
+    {0xF1, U'±'},
 };
 
 // Two bytes in UTF-8 and one in Latin-1, each.

@@ -109,8 +109,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_OFFSET_OVER_A_DAY,
          "will not keep the reading: the clock would be %s s off, more than a day: check the reading's date and time"},
         {DIAG_READING_MISSES,
-         "will not keep the reading: it misses what the earlier readings predict by %s s, about an hour or more: "
-         "check TZ and daylight saving, or start over with --forget-readings"},
+         "will not keep the reading: it misses what the earlier readings predict by %s s, more than allowed "
+         "(half an hour and, while the readings span less than a day, 1000 s more for each day since the last "
+         "one): check the time typed, TZ and daylight saving, or start over with --forget-readings"},
         {DIAG_DAMAGED_READINGS, "duvavud.readings is damaged: --forget-readings starts the readings over"},
         {DIAG_CANNOT_READ_READINGS, "cannot read duvavud.readings"},
         {DIAG_CANNOT_SAVE_READINGS, "cannot save duvavud.readings"},

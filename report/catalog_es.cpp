@@ -52,27 +52,31 @@ constexpr ErrorText ERRORS_ES[] = {
 
 // The terms: the carry is the "fracción pendiente", the delay the "retraso",
 // the hardware clock the "reloj de tiempo real (RTC)", setting a clock
-// "poner en hora", removing a file "eliminar"; the user is "usted".
+// "poner en hora", removing a file "eliminar", taking a reading "tomar una
+// lectura", forgetting the readings "descartar"; the user is "usted". The
+// uncertainty is "±" and a decimal has a comma, but in the report, whose
+// labels and points are the old console's.
 extern constexpr MessageCatalog CATALOG_ES = {
     .program = "tickwise_es",
     .usage =
-        "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_APAGADO]]\n"
+        "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
         "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
         "     tickwise_es --readings | --forget-readings | --help | --version\n"
         "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
         "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
-        "10.4); RITMO_APAGADO, tras dos puntos, lo que atrasa al día el reloj de tiempo\n"
-        "real (RTC) mientras el equipo está apagado o suspendido. El estado se guarda\n"
-        "en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
+        "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
+        "tiempo real (RTC) mientras el equipo está apagado o suspendido. El estado se\n"
+        "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
         "archivo, se registra la hora actual como nueva referencia.\n"
-        "  --dry-run          informa como con RITMO, pero no cambia nada\n"
-        "  --quiet            no dice nada al registrar una nueva referencia\n"
-        "  --reading HORA     la hora exacta ahora, según un reloj de confianza:\n"
-        "                     'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora local; las\n"
-        "                     lecturas dan el ritmo (+-S detrás: su incertidumbre)\n"
+        "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
+        "  --quiet            no avisa cuando se registra una nueva referencia\n"
+        "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
+        "                     confianza: 'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora\n"
+        "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
+        "                     su incertidumbre)\n"
         "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
         "  --readings         muestra las lecturas y el ritmo que dan\n"
-        "  --forget-readings  empieza de nuevo las lecturas\n"
+        "  --forget-readings  descarta las lecturas y empieza de cero\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -V, --version      muestra la versión\n"_cp850,
     .try_help = "Pruebe 'tickwise_es --help' para más información."_cp850,
@@ -97,10 +101,10 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_CANNOT_REMOVE_LEFTOVER, "no se puede eliminar %s, que dejó una ejecución anterior: %s"_cp850},
         {DIAG_CANNOT_READ_CLOCK, "no se puede leer el reloj"_cp850},
         {DIAG_CANNOT_READ_STATE, "no se puede leer duvavud.dat"_cp850},
-        {DIAG_REFUSED_SYMLINK, "no se usa %s: es un enlace simbólico (nunca se siguen)"_cp850},
-        {DIAG_REFUSED_NOT_REGULAR, "no se usa %s: no es un archivo normal"_cp850},
+        {DIAG_REFUSED_SYMLINK, "no se usa %s: es un enlace simbólico, y los enlaces simbólicos nunca se siguen"_cp850},
+        {DIAG_REFUSED_NOT_REGULAR, "no se usa %s: no es un archivo regular"_cp850},
         {DIAG_REFUSED_HARD_LINKS,
-         "no se usa %s: tiene otros enlaces duros, que al guardarlo dejarían de ser el mismo archivo"_cp850},
+         "no se usa %s: tiene otros enlaces duros, que al guardarlo dejarían de apuntar al mismo archivo"_cp850},
         {DIAG_DAMAGED_SHORT, "duvavud.dat está dañado y se sustituye por una nueva referencia: tiene menos de 8 bytes"_cp850},
         {DIAG_DAMAGED_NAN_CARRY,
          "duvavud.dat está dañado y se sustituye por una nueva referencia: la fracción pendiente no es un número"_cp850},
@@ -119,14 +123,14 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_RATE_NO_DIGITS,
          "aviso: el ritmo '%s' no tiene ninguna cifra y se toma como 0: no se corregirá nada"_cp850},
         {DIAG_RECORD_AHEAD,
-         "no se corrige: duvavud.dat es del %s, más de un día por delante del reloj, que marca %s. "
-         "Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+         "no se corrige: la referencia de duvavud.dat (%s) va más de un día por delante del reloj, que marca %s. "
+         "Compruebe el reloj; una ejecución sin ritmo registrará una nueva referencia"_cp850},
         {DIAG_RECORD_TOO_OLD,
-         "no se corrige: duvavud.dat es del %s, más de diez años (3652,425 días) por detrás del reloj, "
-         "que marca %s. Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+         "no se corrige: la referencia de duvavud.dat (%s) va más de diez años (3652,425 días) por detrás del "
+         "reloj, que marca %s. Compruebe el reloj; una ejecución sin ritmo registrará una nueva referencia"_cp850},
         {DIAG_STEP_OVER_A_DAY,
-         "no se adelanta el reloj %s s, más de un día: es el retraso acumulado en %s s a %s s al día. "
-         "Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una nueva referencia"_cp850},
+         "no se adelanta el reloj %s s (más de un día): es el retraso acumulado en %s s a %s s al día. "
+         "Compruebe el reloj y el ritmo; una ejecución sin ritmo registrará una nueva referencia"_cp850},
         {DIAG_NTP_WARNING,
          "aviso: un servicio NTP también mantiene en hora este reloj: los dos correctores entrarán en conflicto"_cp850},
         {DIAG_CANNOT_SAVE_STATE, "no se puede guardar duvavud.dat"_cp850},
@@ -156,65 +160,70 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_DRY_RUN_RTC_LOCAL, "simulación: se pondría el reloj de tiempo real (RTC) %s a %s, hora local"_cp850},
         {DIAG_DRY_RUN_RTC_UTC, "simulación: se pondría el reloj de tiempo real (RTC) %s a %s UTC"_cp850},
         {DIAG_DRY_RUN_STEP_THEN_STOPPED,
-         "simulación: una ejecución real guardaría duvavud.dat y adelantaría el reloj %s s, y se detendría ahí; "
+         "simulación: una ejecución real guardaría duvavud.dat, adelantaría el reloj %s s y se detendría ahí; "
          "no se ha cambiado nada"_cp850},
         {DIAG_CANNOT_READ_CLOCKS, "no se puede leer duvavud.clocks"_cp850},
         {DIAG_CANNOT_SAVE_CLOCKS, "no se puede guardar duvavud.clocks"_cp850},
         {DIAG_CLOCKS_ONE_RATE,
-         "aviso: %s: esta ejecución cuenta todo el tiempo desde la última corrección con el primer ritmo "
-         "y vuelve a escribir el archivo"_cp850},
+         "aviso: %s: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde la última "
+         "corrección y vuelve a crear el archivo"_cp850},
         {DIAG_CLOCKS_MISSING, "falta duvavud.clocks"_cp850},
         {DIAG_CLOCKS_DAMAGED, "duvavud.clocks está dañado"_cp850},
         {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks corresponde a otro duvavud.dat"_cp850},
         {DIAG_NO_BOOT_ID,
-         "aviso: no se puede leer el identificador de este arranque: %s: esta ejecución cuenta todo el tiempo "
-         "con el primer ritmo"_cp850},
+         "aviso: no se puede leer el identificador de este arranque (%s): esta ejecución aplica el primer ritmo "
+         "a todo el tiempo"_cp850},
         {DIAG_NOT_A_TIME, "no es una hora: '%s' (escriba AAAA-MM-DD HH:MM:SS o HH:MM:SS, en hora local)"_cp850},
         {DIAG_NO_SUCH_TIME,
-         "esa fecha u hora no existe aquí: '%s' (compruebe la fecha, y TZ en un cambio de horario)"_cp850},
+         "la fecha u hora '%s' no existe en la zona horaria local (compruebe la fecha y, si coincide con un "
+         "cambio de horario, TZ)"_cp850},
         {DIAG_NOT_SECONDS, "no es un número de segundos: '%s'"_cp850},
-        {DIAG_OPTION_NEEDS_VALUE, "la opción '%s' necesita un valor"_cp850},
+        {DIAG_OPTION_NEEDS_VALUE, "la opción '%s' requiere un argumento"_cp850},
         {DIAG_OFFSET_OVER_A_DAY,
          "no se guarda la lectura: el reloj estaría desviado %s s, más de un día; compruebe la fecha y la hora "
          "de la lectura"_cp850},
         {DIAG_READING_MISSES,
-         "no se guarda la lectura: se aparta %s s de lo que predicen las anteriores, una hora o más; compruebe TZ "
-         "y el horario de verano, o empiece de nuevo con --forget-readings"_cp850},
-        {DIAG_DAMAGED_READINGS, "duvavud.readings está dañado: --forget-readings empieza de nuevo las lecturas"_cp850},
+         "no se guarda la lectura: se aparta %s s de lo que predicen las lecturas anteriores, más de lo admitido "
+         "(media hora y, mientras las lecturas abarquen menos de un día, 1000 s más por cada día desde la "
+         "última); compruebe la hora escrita, TZ y el horario de verano, o descarte las lecturas con "
+         "--forget-readings"_cp850},
+        {DIAG_DAMAGED_READINGS, "duvavud.readings está dañado: use --forget-readings para empezar de cero"_cp850},
         {DIAG_CANNOT_READ_READINGS, "no se puede leer duvavud.readings"_cp850},
         {DIAG_CANNOT_SAVE_READINGS, "no se puede guardar duvavud.readings"_cp850},
         {DIAG_CANNOT_REMOVE_READINGS, "no se puede eliminar duvavud.readings"_cp850},
-        {DIAG_READINGS_FORGOTTEN, "se han olvidado %s lecturas: se ha eliminado duvavud.readings"_cp850},
-        {DIAG_NO_READINGS_TO_FORGET, "no hay lecturas que olvidar"_cp850},
+        {DIAG_READINGS_FORGOTTEN, "se ha eliminado duvavud.readings (lecturas descartadas: %s)"_cp850},
+        {DIAG_NO_READINGS_TO_FORGET, "no hay lecturas que descartar"_cp850},
         {DIAG_DRY_RUN_FORGET, "simulación: se eliminaría duvavud.readings"_cp850},
-        {DIAG_DRY_RUN_KEEP_CLOCKS, "simulación: aún no hay nada que corregir: se guardaría duvavud.clocks y se pondría en hora el reloj de tiempo real (RTC)"_cp850},
-        {DIAG_DRY_RUN_KEEP_READINGS, "simulación: aún no hay nada que corregir: se guardaría duvavud.readings con esta ejecución"_cp850},
-        {DIAG_READINGS_NOT_COUNTED, "aviso: no se puede usar duvavud.readings, así que esta ejecución no queda anotada en él: --forget-readings empieza de nuevo las lecturas"_cp850},
+        {DIAG_DRY_RUN_KEEP_CLOCKS, "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks y se pondría en hora el reloj de tiempo real (RTC)"_cp850},
+        {DIAG_DRY_RUN_KEEP_READINGS, "simulación: aún no hay nada que corregir; se guardaría duvavud.readings con esta ejecución anotada"_cp850},
+        {DIAG_READINGS_NOT_COUNTED, "aviso: no se puede usar duvavud.readings, así que esta ejecución no queda anotada en él; para empezar de cero, use --forget-readings"_cp850},
         {DIAG_OFF_RATE_NO_DIGITS, "no hay un segundo ritmo tras los dos puntos: '%s'"_cp850},
         {DIAG_DRY_RUN_READING, "simulación: se guardaría la lectura en duvavud.readings"_cp850},
-        {READING_BEHIND, "lectura %s: el reloj va %s s atrasado (+-%s s)"_cp850},
-        {READING_AHEAD, "lectura %s: el reloj va %s s adelantado (+-%s s)"_cp850},
+        {READING_BEHIND, "lectura %s: el reloj va %s s atrasado (±%s s)"_cp850},
+        {READING_AHEAD, "lectura %s: el reloj va %s s adelantado (±%s s)"_cp850},
         {READING_SINCE,
          "desde la lectura %s, hace %s días: ha perdido %s s, de los que tickwise ha adelantado %s s"_cp850},
         {READING_LEFT_OUT,
-         "no se tienen en cuenta las lecturas anteriores a la %s: otro programa puso en hora el reloj después"_cp850},
-        {READING_RATE, "ritmo: %s s al día (+-%s)"_cp850},
-        {READING_RATES, "ritmos: %s s al día en marcha (+-%s), %s s al día apagado o suspendido (+-%s)"_cp850},
+         "no se tienen en cuenta las lecturas anteriores a la lectura %s: otro programa puso en hora el reloj "
+         "después de tomarlas"_cp850},
+        {READING_RATE, "ritmo: %s s al día (±%s)"_cp850},
+        {READING_RATES, "ritmos: %s s al día con el equipo en marcha (±%s), %s s al día con el equipo apagado o suspendido (±%s)"_cp850},
         {READING_ONE_RATE_WHY,
-         "un solo ritmo: las lecturas reparten el tiempo en marcha y el tiempo apagado en proporciones demasiado "
-         "parecidas para conocer el ritmo del reloj de tiempo real (RTC)"_cp850},
+         "un solo ritmo: en los intervalos entre lecturas, la proporción de tiempo en marcha y apagado es "
+         "demasiado parecida para calcular el ritmo del RTC"_cp850},
         {READING_SWITCH_TIMER, "para usarlo: systemctl disable --now %s; systemctl enable --now %s"_cp850},
         {READING_ENABLE_TIMER, "para usarlo: systemctl enable --now %s"_cp850},
         {READING_NO_TIMER_GAINS,
-         "ningún temporizador: con %s s al día el reloj adelanta, y tickwise solo corrige relojes que atrasan"_cp850},
-        {READING_NO_TIMER_FAST, "ningún temporizador: %s s al día son 1000 s al día o más; revise las lecturas"_cp850},
+         "no se propone ningún temporizador: con %s s al día el reloj adelanta, y tickwise solo corrige relojes "
+         "que atrasan"_cp850},
+        {READING_NO_TIMER_FAST, "no se propone ningún temporizador: %s s al día es un ritmo de 1000 s al día o más; compruebe las lecturas"_cp850},
         {READING_READ_AGAIN,
-         "aún no hay ritmo: las lecturas abarcan menos de un día; vuelva a leer después del %s"_cp850},
+         "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del %s"_cp850},
         {READING_TOO_UNCERTAIN,
-         "aún no hay ritmo: %s s al día (+-%s) no se conoce todavía con una décima de precisión; vuelva a leer "
-         "después del %s"_cp850},
-        {READING_LISTED, "lectura %s: %s, %s s de retraso (+-%s s), residuo %s s"_cp850},
-        {READING_LISTED_ALONE, "lectura %s: %s, %s s de retraso (+-%s s)"_cp850},
+         "aún no hay ritmo: %s s al día (±%s) es todavía demasiado impreciso; tome otra lectura después "
+         "del %s"_cp850},
+        {READING_LISTED, "lectura %s: %s, %s s de retraso (±%s s), residuo %s s"_cp850},
+        {READING_LISTED_ALONE, "lectura %s: %s, %s s de retraso (±%s s)"_cp850},
         {READING_NONE, "no hay lecturas guardadas"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),

@@ -11,11 +11,11 @@ namespace tickwise {
 
 namespace {
 
-// A rate as a person writes it: 10, 10.4, -3.25.
-std::string_view rate_text(float rate, char (&out)[FIXED6_MAX]) {
-    std::size_t n = format_fixed6(rate, out);
+// A rate as a person writes it, with the edition's decimal point: 10, 10.4, -3,25.
+std::string_view rate_text(float rate, char point, char (&out)[DECIMAL_MAX]) {
+    std::size_t n = format_exact(rate, 6, point, out);
     while (out[n - 1] == '0') --n;
-    if (out[n - 1] == '.') --n;
+    if (out[n - 1] == point) --n;
     return {out, n};
 }
 
@@ -34,7 +34,7 @@ struct Decimal {
 }  // namespace
 
 void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
-    char then_text[DATE_MAX], now_text[DATE_MAX], per_day[FIXED6_MAX];
+    char then_text[DATE_MAX], now_text[DATE_MAX], per_day[DECIMAL_MAX];
     const std::string_view then{then_text, date_text(r.record, then_text)};
     const std::string_view now{now_text, date_text(r.now, now_text)};
     using V = Diagnostics::Value;
@@ -50,7 +50,7 @@ void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
     case Refusal::RecordTooOld: return diagnostics.line<DIAG_RECORD_TOO_OLD>(then, now);
     case Refusal::StepOverADay:
         return diagnostics.line<DIAG_STEP_OVER_A_DAY>(V::number(r.seconds), V::number(r.elapsed),
-                                                      rate_text(r.rate, per_day));
+                                                      rate_text(r.rate, diagnostics.catalog().decimal_point, per_day));
     case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
     case Refusal::NoSuchTime: return diagnostics.line<DIAG_NO_SUCH_TIME>(V::echo(r.text));
     case Refusal::NotSeconds: return diagnostics.line<DIAG_NOT_SECONDS>(V::echo(r.text));

@@ -153,6 +153,8 @@ public:
     explicit Diagnostics(const MessageCatalog& catalog, Encoding encoding = Encoding::Cp850)
         : catalog_(catalog), encoding_(encoding) {}
 
+    const MessageCatalog& catalog() const { return catalog_; }
+
     // One line: the program's name, ": ", then the key's text, its %s filled
     // in order by the values, exactly as many as the key takes.
     template <DiagnosticKey key, class... Values>

@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,23 +98,24 @@ const std::string USAGE_EN =
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n";
 const std::string USAGE_ES =
-    "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_APAGADO]]\n"
+    "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
     "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
     "     tickwise_es --readings | --forget-readings | --help | --version\n"
     "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
     "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
-    "10.4); RITMO_APAGADO, tras dos puntos, lo que atrasa al día el reloj de tiempo\n"
-    "real (RTC) mientras el equipo está apagado o suspendido. El estado se guarda\n"
-    "en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
+    "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
+    "tiempo real (RTC) mientras el equipo está apagado o suspendido. El estado se\n"
+    "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
     "archivo, se registra la hora actual como nueva referencia.\n"
-    "  --dry-run          informa como con RITMO, pero no cambia nada\n"
-    "  --quiet            no dice nada al registrar una nueva referencia\n"
-    "  --reading HORA     la hora exacta ahora, según un reloj de confianza:\n"
-    "                     'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora local; las\n"
-    "                     lecturas dan el ritmo (+-S detrás: su incertidumbre)\n"
+    "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
+    "  --quiet            no avisa cuando se registra una nueva referencia\n"
+    "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
+    "                     confianza: 'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora\n"
+    "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
+    "                     su incertidumbre)\n"
     "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
     "  --readings         muestra las lecturas y el ritmo que dan\n"
-    "  --forget-readings  empieza de nuevo las lecturas\n"
+    "  --forget-readings  descarta las lecturas y empieza de cero\n"
     "  -h, --help         muestra esta ayuda\n"
     "  -V, --version      muestra la versión\n";
 
@@ -203,6 +206,7 @@ struct DiagnosticCase {
     int status;
     std::string err;         // in UTF-8; {state} stands for the state file's full path
     bool hold_lock = false;  // another process holds the directory's lock throughout
+    std::optional<std::string> out = {};  // in UTF-8, the readings' lines; none: not compared
 };
 
 void example_state(const Scratch& dir) { dir.write("duvavud.dat", OWED_15); }
@@ -219,8 +223,45 @@ const std::string ES = "tickwise_es: ";
 const std::string TRY_HELP = "Pruebe 'tickwise_es --help' para más información.\n";
 const std::string BASELINE = ES + "se ha registrado una nueva referencia en {state}\n";
 const std::string DAMAGED = ES + "duvavud.dat está dañado y se sustituye por una nueva referencia: ";
-const std::string CHECK = ". Compruebe el reloj; si lo ejecuta sin ritmo, se registrará una nueva referencia\n";
+const std::string CHECK = ". Compruebe el reloj; una ejecución sin ritmo registrará una nueva referencia\n";
 const std::string LOST = " (la corrección se perderá al apagar el equipo)\n";
+const std::int64_t DAY = 86400;
+
+// One boot throughout, `seconds` into it by both of its clocks: a reading
+// then sees no clock set by something else.
+void booted(const Scratch& device, Invocation& how, std::int64_t seconds) {
+    device.write("boot_id", "01020300-0000-0000-0000-0000000000aa\n");
+    how.boot_id = (device.path() / "boot_id").string();
+    how.monotonic = how.boottime = std::to_string(seconds);
+}
+
+// The frozen present `days` before the test's, as the time shim takes it.
+std::string days_before(double days) {
+    const std::time_t t = static_cast<std::time_t>(static_cast<double>(NOW) - days * DAY);
+    std::tm tm;
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S.12", &tm);
+    return text;
+}
+
+// A reading by eye `days` before the present, 1000 s into the same boot as
+// the row's run when that is `days` later; `booted_at` moves the boot's clocks.
+void earlier_reading(const Scratch& dir, const Scratch& device, double days, const std::string& behind,
+                     std::int64_t seconds_into_boot = 1000) {
+    Invocation how = at({"--behind", behind}, "es");
+    how.faketime = days_before(days);
+    booted(device, how, seconds_into_boot);
+    const Outcome o = run_tool(dir.path(), how);
+    ASSERT_EQ(o.status, 0) << o.err;
+}
+
+// The row's run: the present, as many days into the boot as the earlier
+// reading was taken before it.
+void reading_now(const Scratch& device, Invocation& how, std::vector<std::string> args, double days = 0) {
+    how.args = std::move(args);
+    booted(device, how, 1000 + static_cast<std::int64_t>(days * DAY));
+}
 
 std::vector<DiagnosticCase> diagnostic_cases() {
     using S = const Scratch&;
@@ -266,15 +307,16 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              d.write("elsewhere", OWED_15);
              std::filesystem::create_symlink(d.path() / "elsewhere", d.path() / "duvavud.dat");
          },
-         1, ES + "no se usa duvavud.dat: es un enlace simbólico (nunca se siguen)\n"},
+         1, ES + "no se usa duvavud.dat: es un enlace simbólico, y los enlaces simbólicos nunca se siguen\n"},
         {"fifo", [](S d, S, I) { ASSERT_EQ(mkfifo((d.path() / "duvavud.dat").c_str(), 0644), 0); }, 1,
-         ES + "no se usa duvavud.dat: no es un archivo normal\n"},
+         ES + "no se usa duvavud.dat: no es un archivo regular\n"},
         {"hard_link",
          [](S d, S, I) {
              example_state(d);
              std::filesystem::create_hard_link(d.path() / "duvavud.dat", d.path() / "other-name");
          },
-         1, ES + "no se usa duvavud.dat: tiene otros enlaces duros, que al guardarlo dejarían de ser el mismo archivo\n"},
+         1,
+         ES + "no se usa duvavud.dat: tiene otros enlaces duros, que al guardarlo dejarían de apuntar al mismo archivo\n"},
         {"state_unreadable", [](S d, S, I how) { example_state(d); unreadable(d, "duvavud.dat"); how.bound_by_modes = true; },
          1, ES + "no se puede leer duvavud.dat: Permiso denegado\n"},
         {"leftover_directory",
@@ -323,11 +365,11 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          ES + "aviso: el ritmo '--dry-run' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
         // What no clock could mean.
         {"record_ahead", [](S d, S, I) { d.write("duvavud.dat", state_bytes(int32_t(NOW + 2 * 86400), 0.0f)); }, 1,
-         ES + "no se corrige: duvavud.dat es del 1996-01-18 20:00:00, más de un día por delante del reloj, que marca "
-              "1996-01-16 20:00:00" + CHECK},
-        {"record_too_old", [](S d, S, I) { d.write("duvavud.dat", state_bytes(5, 0.0f)); }, 1,
-         ES + "no se corrige: duvavud.dat es del 1970-01-01 00:00:05, más de diez años (3652,425 días) por detrás del "
+         ES + "no se corrige: la referencia de duvavud.dat (1996-01-18 20:00:00) va más de un día por delante del "
               "reloj, que marca 1996-01-16 20:00:00" + CHECK},
+        {"record_too_old", [](S d, S, I) { d.write("duvavud.dat", state_bytes(5, 0.0f)); }, 1,
+         ES + "no se corrige: la referencia de duvavud.dat (1970-01-01 00:00:05) va más de diez años (3652,425 días) "
+              "por detrás del reloj, que marca 1996-01-16 20:00:00" + CHECK},
         // 100 days at 1000.5 s a day.
         {"step_over_a_day",
          [](S d, S, I how) {
@@ -335,8 +377,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              how.args = {"1000,5"};
          },
          1,
-         ES + "no se adelanta el reloj 100050 s, más de un día: es el retraso acumulado en 8640000 s a 1000.5 s al día. "
-              "Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una nueva referencia\n"},
+         ES + "no se adelanta el reloj 100050 s (más de un día): es el retraso acumulado en 8640000 s a 1000,5 s al "
+              "día. Compruebe el reloj y el ritmo; una ejecución sin ritmo registrará una nueva referencia\n"},
         // The hardware clock.
         {"hardware_clock_refuses", [](S d, S device, I how) { example_state(d); with_rtc(device, how); }, 1,
          ES + "no se puede poner en hora el reloj de tiempo real (RTC) /dev/rtc: Operación no apropiada para el "
@@ -418,13 +460,209 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              how.boot_id = "none";
          },
          0,
-         ES + "aviso: no se puede leer el identificador de este arranque: No existe el archivo o el directorio: "
-              "esta ejecución cuenta todo el tiempo con el primer ritmo\n"},
+         ES + "aviso: no se puede leer el identificador de este arranque (No existe el archivo o el directorio): "
+              "esta ejecución aplica el primer ritmo a todo el tiempo\n"},
         {"reading_not_a_time", [](S, S, I how) { how.args = {"--reading", "25:61:00"}; }, 2,
          ES + "no es una hora: '25:61:00' (escriba AAAA-MM-DD HH:MM:SS o HH:MM:SS, en hora local)\n"
               "Pruebe 'tickwise_es --help' para más información.\n"},
         {"nothing_to_forget", [](S, S, I how) { how.args = {"--forget-readings"}; }, 0,
-         ES + "no hay lecturas que olvidar\n"},
+         ES + "no hay lecturas que descartar\n"},
+        {"dry_run_steps_then_stops_at_the_hardware_clock",
+         [](S d, S device, I how) {
+             example_state(d);
+             with_rtc(device, how);
+             how.rtc_open_error = EACCES;
+             how.args = {"--dry-run", "10"};
+             how.claim_clock_right = true;
+         },
+         1,
+         ES + "no se puede abrir el reloj de tiempo real (RTC) /dev/rtc: Permiso denegado" + LOST + ES +
+             "simulación: una ejecución real guardaría duvavud.dat, adelantaría el reloj 15 s y se detendría ahí; "
+             "no se ha cambiado nada\n"},
+        {"two_rates_without_the_side_file",
+         [](S d, S device, I how) {
+             example_state(d);
+             booted(device, how, 1000);
+             how.args = {"10:2"};
+         },
+         0,
+         ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde "
+              "la última corrección y vuelve a crear el archivo\n"},
+        {"side_file_is_a_link",
+         [](S d, S device, I how) {
+             example_state(d);
+             booted(device, how, 1000);
+             std::filesystem::create_symlink(d.path() / "elsewhere", d.path() / "duvavud.clocks");
+             how.args = {"10:2"};
+         },
+         1, ES + "no se usa duvavud.clocks: es un enlace simbólico, y los enlaces simbólicos nunca se siguen\n"},
+        {"dry_run_nothing_due_keeps_the_side_file_and_the_hardware_clock",
+         [](S d, S device, I how) {
+             d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
+             booted(device, how, 1000);
+             how.args = {"--dry-run", "10:2"};
+         },
+         0,
+         ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde "
+              "la última corrección y vuelve a crear el archivo\n" +
+             ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks y se pondría en hora el reloj "
+                  "de tiempo real (RTC)\n"},
+        {"dry_run_nothing_due_keeps_the_readings",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
+             reading_now(device, how, {"--dry-run", "10"});
+         },
+         0, ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.readings con esta ejecución anotada\n"},
+        // The readings: their lines on standard output, the ± in each encoding.
+        {.name = "first_reading",
+         .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "2,5"}); },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: el reloj va 2,5 s atrasado (±1,0 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"},
+        {.name = "reading_ahead",
+         .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "-2 ±0,5"}); },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: el reloj va 2,0 s adelantado (±0,5 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"},
+        {.name = "readings_give_a_rate",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 2, "0");
+                 reading_now(device, how, {"--behind", "20"}, 2);
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 2: el reloj va 20,0 s atrasado (±1,0 s)\n"
+                "desde la lectura 1, hace 2,0 días: ha perdido 20,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "ritmo: 10,00 s al día (±1,41)\n"
+                "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
+        {.name = "readings_listed",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 2, "0");
+                 earlier_reading(d, device, 0, "20", 1000 + 2 * DAY);
+                 reading_now(device, how, {"--readings"}, 2);
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: 1996-01-14 20:00:00, 0,0 s de retraso (±1,0 s), residuo 0,00 s\n"
+                "lectura 2: 1996-01-16 20:00:00, 20,0 s de retraso (±1,0 s), residuo 0,00 s\n"
+                "ritmo: 10,00 s al día (±1,41)\n"
+                "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
+        {.name = "one_reading_listed",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 0, "3");
+                 reading_now(device, how, {"--readings"});
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: 1996-01-16 20:00:00, 3,0 s de retraso (±1,0 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"},
+        {.name = "rate_too_uncertain",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 1, "0");
+                 reading_now(device, how, {"--behind", "1"}, 1);
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 2: el reloj va 1,0 s atrasado (±1,0 s)\n"
+                "desde la lectura 1, hace 1,0 días: ha perdido 1,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "aún no hay ritmo: 1,00 s al día (±2,83) es todavía demasiado impreciso; tome otra lectura después "
+                "del 1996-01-29 23:24:40\n"},
+        {.name = "clock_gains",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 2, "0");
+                 reading_now(device, how, {"--behind", "-20"}, 2);
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 2: el reloj va 20,0 s adelantado (±1,0 s)\n"
+                "desde la lectura 1, hace 2,0 días: ha perdido -20,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "ritmo: -10,00 s al día (±1,41)\n"
+                "no se propone ningún temporizador: con -10,00 s al día el reloj adelanta, y tickwise solo corrige "
+                "relojes que atrasan\n"},
+        {.name = "clock_too_fast",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 2, "0");
+                 reading_now(device, how, {"--behind", "3000"}, 2);
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 2: el reloj va 3000,0 s atrasado (±1,0 s)\n"
+                "desde la lectura 1, hace 2,0 días: ha perdido 3000,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "ritmo: 1500,00 s al día (±1,41)\n"
+                "no se propone ningún temporizador: 1500,00 s al día es un ritmo de 1000 s al día o más; compruebe "
+                "las lecturas\n"},
+        // Two days of the clock, ten seconds of the boot: set by something else.
+        {.name = "clock_set_in_between",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 2, "0");
+                 reading_now(device, how, {"--behind", "20"});
+                 how.monotonic = how.boottime = "1010";
+             },
+         .status = 0,
+         .err = "",
+         .out = "lectura 2: el reloj va 20,0 s atrasado (±1,0 s)\n"
+                "desde la lectura 1, hace 2,0 días: ha perdido 20,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "no se tienen en cuenta las lecturas anteriores a la lectura 2: otro programa puso en hora el reloj "
+                "después de tomarlas\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"},
+        {.name = "reading_misses",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 1, "0");
+                 reading_now(device, how, {"--behind", "3000"}, 1);
+             },
+         .status = 1,
+         .err = ES + "no se guarda la lectura: se aparta 3000 s de lo que predicen las lecturas anteriores, más de lo "
+                     "admitido (media hora y, mientras las lecturas abarquen menos de un día, 1000 s más por cada día "
+                     "desde la última); compruebe la hora escrita, TZ y el horario de verano, o descarte las lecturas "
+                     "con --forget-readings\n",
+         .out = ""},
+        {"no_such_date", [](S, S device, I how) { reading_now(device, how, {"--reading", "1996-02-30 12:00:00"}); }, 2,
+         ES + "la fecha u hora '1996-02-30 12:00:00' no existe en la zona horaria local (compruebe la fecha y, si "
+              "coincide con un cambio de horario, TZ)\n" + TRY_HELP},
+        {"reading_without_its_value", [](S, S device, I how) { reading_now(device, how, {"--reading"}); }, 2,
+         ES + "la opción '--reading' requiere un argumento\n" + TRY_HELP},
+        {"readings_damaged",
+         [](S d, S device, I how) {
+             d.write("duvavud.readings", "not readings");
+             reading_now(device, how, {"--readings"});
+         },
+         1, ES + "duvavud.readings está dañado: use --forget-readings para empezar de cero\n"},
+        {"readings_a_link",
+         [](S d, S device, I how) {
+             std::filesystem::create_symlink(d.path() / "elsewhere", d.path() / "duvavud.readings");
+             reading_now(device, how, {"--readings"});
+         },
+         1, ES + "no se usa duvavud.readings: es un enlace simbólico, y los enlaces simbólicos nunca se siguen\n"},
+        {"readings_forgotten",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             reading_now(device, how, {"--forget-readings"});
+         },
+         0, ES + "se ha eliminado duvavud.readings (lecturas descartadas: 1)\n"},
+        {"correcting_run_cannot_count_itself",
+         [](S d, S device, I how) {
+             example_state(d);
+             d.write("duvavud.readings", "not readings");
+             reading_now(device, how, {"10"});
+         },
+         0,
+         ES + "aviso: no se puede usar duvavud.readings, así que esta ejecución no queda anotada en él; para empezar "
+              "de cero, use --forget-readings\n"},
     };
 }
 
@@ -468,7 +706,15 @@ TEST_P(SpanishDiagnostics, AreWrittenInSpanishInTheReportsEncoding) {
 
         EXPECT_EQ(o.status, k.status) << codeset;
         EXPECT_EQ(o.err, in(codeset, expected)) << codeset;
-        for (const std::string& phrase : english) EXPECT_EQ(o.err.find(phrase), std::string::npos) << phrase;
+        if (k.out) {
+            EXPECT_EQ(o.out, in(codeset, *k.out)) << codeset;
+        }
+        for (const std::string& phrase : english) {
+            EXPECT_EQ(o.err.find(phrase), std::string::npos) << phrase;
+            if (k.out) {
+                EXPECT_EQ(o.out.find(phrase), std::string::npos) << phrase;
+            }
+        }
         std::error_code gone;  // a run may have removed it
         std::filesystem::permissions(dir.path(), std::filesystem::perms(0755), gone);
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "harness.h"
 
 namespace tickwise::testing {
@@ -65,9 +67,9 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     // The Spanish edition writes its numbers with a comma and names its own timer.
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--readings"}, "es");
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (+-0,3 s), residuo 0,00 s\n"
-                     "lectura 2: 2026-12-24 00:00:00, 27,0 s de retraso (+-1,0 s), residuo 0,00 s\n"
-                     "ritmo: 10,57 s al d\xA1" "a (+-0,60)\n"
+    EXPECT_EQ(o.out, "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (\xF1" "0,3 s), residuo 0,00 s\n"
+                     "lectura 2: 2026-12-24 00:00:00, 27,0 s de retraso (\xF1" "1,0 s), residuo 0,00 s\n"
+                     "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,60)\n"
                      "para usarlo: systemctl enable --now tickwise-es@10.57.timer\n");
 
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--forget-readings"});
@@ -118,6 +120,53 @@ TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, k.err);
         EXPECT_FALSE(dir_.exists("duvavud.readings"));
+    }
+}
+
+// One limit for a reading that misses what the earlier ones predict, as the
+// refusal, the manual pages and the README state it: half an hour, and while
+// the readings span less than a day, 1000 s more for each day since the last.
+TEST_F(Readings, OneLimitForAReadingThatMissesTheEarlierOnes) {
+    const std::string refused_by = "tickwise_en: will not keep the reading: it misses what the earlier readings "
+                                   "predict by ";
+    const std::string limit = " s, more than allowed (half an hour and, while the readings span less than a day, "
+                              "1000 s more for each day since the last one): check the time typed, TZ and daylight "
+                              "saving, or start over with --forget-readings\n";
+    struct Row {
+        const char* name;
+        std::vector<const char*> earlier;  // seconds behind by eye, at days 0, 2, ...
+        const char* now;                   // the day after the last, by eye
+        int status;
+        std::string err;
+    };
+    for (const Row& k : {
+             // No rate yet: one reading a day before, 1800 + 1000 s allowed.
+             Row{"no_rate_within", {"0"}, "2799", 0, ""},
+             Row{"no_rate_beyond", {"0"}, "2801", 1, refused_by + "2801" + limit},
+             Row{"no_rate_ahead_beyond", {"0"}, "-2801", 1, refused_by + "-2801" + limit},
+             // 10 s a day over two days predicts 30 s at day 3: half an hour either way.
+             Row{"rate_within", {"0", "20"}, "1829", 0, ""},
+             Row{"rate_beyond", {"0", "20"}, "1831", 1, refused_by + "1801" + limit},
+         }) {
+        Scratch dir;
+        const auto at_day = [&](std::int64_t day, const char* behind) {
+            Invocation how;
+            how.args = {"--behind", behind};
+            char now[32];
+            std::snprintf(now, sizeof now, "2026-12-%02d 12:00:00", static_cast<int>(20 + day));
+            how.faketime = now;
+            how.boot_id = (stand_in_.path() / "boot_id").string();
+            how.monotonic = how.boottime = std::to_string(1000 + day * DAY);
+            return run_tool(dir.path(), how);
+        };
+        std::int64_t day = 0;
+        for (const char* behind : k.earlier) {
+            ASSERT_EQ(at_day(day, behind).status, 0) << k.name;
+            day += 2;
+        }
+        const Outcome o = at_day(day - 1, k.now);
+        EXPECT_EQ(o.status, k.status) << k.name;
+        EXPECT_EQ(o.err, k.err) << k.name;
     }
 }
 

@@ -168,8 +168,15 @@ TEST(CodePage850, EachLetterIsTheCLibrarysInEveryEncoding) {
         letters += utf8;
     }
     // What Spanish writes beyond ASCII.
-    for (std::string_view letter : {"á", "é", "í", "ó", "ú", "Á", "É", "Í", "Ó", "Ú", "ñ", "Ñ", "ü", "Ü", "¿", "¡", "ª", "º", "«", "»"})
+    for (std::string_view letter : {"á", "é", "í", "ó", "ú", "Á", "É", "Í", "Ó", "Ú", "ñ", "Ñ", "ü", "Ü", "¿", "¡", "ª", "º", "«", "»", "±"})
         EXPECT_NE(letters.find(letter), std::string::npos) << letter;
+    // The ± of an uncertainty, by its bytes: 0xF1 in code page 850, 0xB1 in Latin-1.
+    EXPECT_EQ("(±0,3 s)"_cp850, "(\xF1" "0,3 s)");
+    for (const auto& [e, bytes] : {std::pair{UTF8, "(\xC2\xB1" "0,3 s)"}, std::pair{LATIN1, "(\xB1" "0,3 s)"}}) {
+        Report report(CATALOG_ES, -1, e);
+        report.put("(±0,3 s)"_cp850);
+        EXPECT_EQ(report.text(), bytes) << codeset(e);
+    }
     // Anything else beyond ASCII, and bytes that are no UTF-8, have no byte.
     for (std::string_view other : {"€", "ç", "\xC3", "\xA1", "a\xE2\x82"}) EXPECT_EQ(utf8_to_cp850(other), -1) << other;
     EXPECT_EQ("Última Actualización"_cp850, "\xE9ltima Actualizaci\xA2n");
@@ -426,8 +433,8 @@ std::vector<LineCase> line_cases() {
          },
          "tickwise_en: will not step the clock by 100050 s, more than a day, owed over -8640000 s at "
          "-9223372036854775808 s a day: check the clock; a run without a rate records a new baseline\n",
-         "tickwise_es: no se adelanta el reloj 100050 s, más de un día: es el retraso acumulado en -8640000 s a "
-         "-9223372036854775808 s al día. Compruebe el reloj y el ritmo; si lo ejecuta sin ritmo, se registrará una "
+         "tickwise_es: no se adelanta el reloj 100050 s (más de un día): es el retraso acumulado en -8640000 s a "
+         "-9223372036854775808 s al día. Compruebe el reloj y el ritmo; una ejecución sin ritmo registrará una "
          "nueva referencia\n"},
         {"error_the_catalogue_has_no_text_for", [](Diagnostics& d) { d.error<DIAG_CANNOT_SAVE_STATE>(4095); },
          "tickwise_en: cannot save duvavud.dat: Unknown error 4095\n",
@@ -482,6 +489,38 @@ TEST_P(DiagnosticsLines, AreTheEditionsTextsWithTheirValues) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DiagnosticsLines, ::testing::ValuesIn(line_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The readings' lines no end-to-end row reaches (two rates need readings
+// around power-offs), without the program's name, in each encoding.
+TEST(ReadingLines, TwoRatesAndWhyOneAreTheEditionsTexts) {
+    struct Case {
+        std::function<void(Report&)> say;
+        std::string en, es;
+    };
+    const Case cases[] = {
+        {[](Report& r) {
+             if (r.catalog().decimal_point == ',') return r.say<READING_RATES>("10,40", "0,92", "2,10", "0,70");
+             r.say<READING_RATES>("10.40", "0.92", "2.10", "0.70");
+         },
+         "rates: 10.40 s a day running (+-0.92), 2.10 s a day off or suspended (+-0.70)\n",
+         "ritmos: 10,40 s al día con el equipo en marcha (±0,92), 2,10 s al día con el equipo apagado o suspendido "
+         "(±0,70)\n"},
+        {[](Report& r) { r.say<READING_ONE_RATE_WHY>(); },
+         "one rate: the readings hold running and off time in shares too alike to tell the hardware clock's rate\n",
+         "un solo ritmo: en los intervalos entre lecturas, la proporción de tiempo en marcha y apagado es demasiado "
+         "parecida para calcular el ritmo del RTC\n"},
+    };
+    for (const Case& k : cases) {
+        Report en(CATALOG_EN, -1);
+        k.say(en);
+        EXPECT_EQ(en.text(), k.en);
+        for (Encoding e : {CP850, UTF8, LATIN1}) {
+            Report es(CATALOG_ES, -1, e);
+            k.say(es);
+            EXPECT_EQ(es.text(), in(e, k.es)) << codeset(e);
+        }
+    }
+}
 
 TEST(DiagnosticsLines, ValuesAreBytesAsGivenInAnyEncoding) {
     Diagnostics utf8(CATALOG_ES, UTF8);
