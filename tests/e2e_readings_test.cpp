@@ -375,20 +375,30 @@ TEST_F(Readings, AnOwingOverTheStepLimitIsNotStepped) {
 }
 
 // The dry run of each reading mode exits as the real run, where a directory
-// stands at duvavud.dat or at duvavud.readings, and changes nothing.
+// stands at duvavud.dat, at duvavud.readings or at its leftover, or the
+// directory is read-only, and changes nothing.
 TEST_F(Readings, TheDryRunExitsAsTheRealRun) {
-    for (const char* obstacle : {"duvavud.dat", "duvavud.readings"}) {
+    for (const char* obstacle : {"duvavud.dat", "duvavud.readings", "duvavud.readings.new", "read-only"}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"--behind", "1"}, {"--reading", "12:00:00"}, {"--readings"}, {"--forget-readings"}}) {
             SCOPED_TRACE(std::string(obstacle) + " " + args[0]);
             Scratch real, dry;
-            std::filesystem::create_directory(real.path() / obstacle);
-            std::filesystem::create_directory(dry.path() / obstacle);
+            const bool read_only = std::string_view(obstacle) == "read-only";
+            for (const Scratch* d : {&real, &dry}) {
+                if (read_only) {
+                    ASSERT_EQ(run_tool(d->path(), at("2026-12-21 11:00:00", 1000, {"--behind", "0"})).status, 0);
+                    std::filesystem::permissions(d->path(), std::filesystem::perms(0555));
+                } else {
+                    std::filesystem::create_directory(d->path() / obstacle);
+                }
+            }
             std::vector<std::string> dry_args = args;
             dry_args.insert(dry_args.begin(), "--dry-run");
-            const Outcome r = run_tool(real.path(), at("2026-12-21 12:00:00", 1000, args));
+            Invocation how = at("2026-12-21 12:00:00", 1000, args), dry_how = at("2026-12-21 12:00:00", 1000, dry_args);
+            how.read_only_dir = dry_how.read_only_dir = read_only;
+            const Outcome r = run_tool(real.path(), how);
             const std::string before = dry.snapshot();
-            const Outcome d = run_tool(dry.path(), at("2026-12-21 12:00:00", 1000, dry_args));
+            const Outcome d = run_tool(dry.path(), dry_how);
             EXPECT_EQ(d.status, r.status) << r.err << d.err;
             EXPECT_EQ(d.out, r.out);
             EXPECT_EQ(dry.snapshot(), before);
