@@ -97,29 +97,29 @@ HardwareClockResult plan_hardware_clock(std::int64_t pending) {
     return r;
 }
 
-int measure_hardware_clock(double& behind) {
+int measure_hardware_clock(double& behind, const RtcReading& rtc) {
     // Polled a millisecond apart: the edge is found to within that.
     constexpr std::int64_t POLL = 1'000'000;
     constexpr int POLLS = 1100;
     int fd = -1;
     int error = ENOENT;
     for (const char* path : RTC_DEVICES)
-        if (error = rtc_open(path, fd); !is_absent(error)) break;
+        if (error = rtc.open(path, fd); !is_absent(error)) break;
     if (is_absent(error)) return ENOENT;
     if (error != 0) return error;
     bool local = false;
     DATETIME first, turned;
     Instant at;
-    error = rtc_keeps_local_time(local);
-    if (error == 0) error = rtc_read_time(fd, first);
+    error = rtc.keeps_local_time(local);
+    if (error == 0) error = rtc.read_time(fd, first);
     int polls = 0;
     for (; error == 0 && polls < POLLS; ++polls) {
-        if (error = rtc_read_time(fd, turned); error != 0 || turned.seconds != first.seconds) break;
-        error = sleep_nanoseconds(POLL);
+        if (error = rtc.read_time(fd, turned); error != 0 || turned.seconds != first.seconds) break;
+        error = rtc.sleep(POLL);
     }
     if (error == 0 && polls == POLLS) error = ETIMEDOUT;
-    if (error == 0) error = read_system_clock(at);
-    rtc_close(fd);
+    if (error == 0) error = rtc.read_clock(at);
+    rtc.close(fd);
     std::int64_t moment = 0;
     if (error == 0) error = moment_of(turned, local, moment);
     if (error != 0) return error;

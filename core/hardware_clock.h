@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/datetime.h"
+#include "platform/rtc.h"
 
 namespace tickwise {
 
@@ -55,9 +56,19 @@ HardwareClockResult write_hardware_clock();
 // seconds further on, and the failures it would meet before the write.
 HardwareClockResult plan_hardware_clock(std::int64_t pending);
 
+// What the measure reads the RTC and the system clock with, and waits with.
+struct RtcReading {
+    int (*open)(const char* path, int& fd) = rtc_open;
+    void (*close)(int fd) = rtc_close;
+    int (*keeps_local_time)(bool& local) = rtc_keeps_local_time;
+    int (*read_time)(int fd, DATETIME& time) = rtc_read_time;
+    int (*read_clock)(Instant& now) = read_system_clock;
+    int (*sleep)(std::int64_t nanoseconds) = sleep_nanoseconds;
+};
+
 // How far the system clock is behind the RTC, in seconds (negative: ahead),
 // read at the moment the RTC's second turns, as hwclock reads it; waits up to
 // about a second. No RTC device is ENOENT. Returns 0 or an errno value.
-int measure_hardware_clock(double& behind);
+int measure_hardware_clock(double& behind, const RtcReading& rtc = {});
 
 }  // namespace tickwise

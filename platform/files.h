@@ -64,5 +64,7 @@ int foresee_remove(int dir_fd, const char* name);
 // `prefix` and ends in ".timer" (the timer enabled now), cut to size - 1
 // bytes; ENOENT when there is none.
 int enabled_timer(const char* prefix, char* name, std::size_t size);
+// The same in SYSTEMD_ROOT/timers.target.wants (enabled_timer's root is /etc/systemd/system).
+int enabled_timer_at(const char* systemd_root, const char* prefix, char* name, std::size_t size);
 
 }  // namespace tickwise

@@ -128,7 +128,14 @@ int foresee_remove(int dir_fd, const char* name) {
 }
 
 int enabled_timer(const char* prefix, char* name, std::size_t size) {
-    DIR* wants = opendir("/etc/systemd/system/timers.target.wants");
+    return enabled_timer_at("/etc/systemd/system", prefix, name, size);
+}
+
+int enabled_timer_at(const char* systemd_root, const char* prefix, char* name, std::size_t size) {
+    char path[4096];
+    const int length = std::snprintf(path, sizeof path, "%s/timers.target.wants", systemd_root);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return ENAMETOOLONG;
+    DIR* wants = opendir(path);
     if (wants == nullptr) return errno;
     int error = ENOENT;
     const std::size_t prefix_size = std::strlen(prefix);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
+#include "core/readings_file.h"
 #include "harness.h"
 
 namespace tickwise::testing {
@@ -18,17 +21,40 @@ const std::int64_t DAY = 86400;
 
 class Readings : public ::testing::Test {
 protected:
-    void SetUp() override { stand_in_.write("boot_id", BOOT); }
+    void SetUp() override {
+        stand_in_.write("boot_id", BOOT);
+        stand_in_.write("other_boot_id", "09090900-0000-0000-0000-0000000000bb\n");
+        std::filesystem::create_directory(timers());
+    }
 
-    // A run at `now` (UTC), `monotonic` seconds into the boot.
-    Outcome run(const char* now, std::int64_t monotonic, std::vector<std::string> args, std::string edition = "en") {
+    // The stand-in for systemd's timers.target.wants: none enabled unless a test enables one.
+    std::filesystem::path timers() const { return stand_in_.path() / "timers.target.wants"; }
+
+    // A run at `now` (UTC), `monotonic` seconds into the boot, CLOCK_BOOTTIME
+    // the same unless `boottime` (seconds) says otherwise.
+    Invocation at(const char* now, std::int64_t monotonic, std::vector<std::string> args, std::string edition = "en",
+                  std::int64_t boottime = -1) const {
         Invocation how;
         how.edition = std::move(edition);
         how.args = std::move(args);
         how.faketime = now;
         how.boot_id = (stand_in_.path() / "boot_id").string();
-        how.monotonic = how.boottime = std::to_string(monotonic);
-        return run_tool(dir_.path(), how);
+        how.monotonic = std::to_string(monotonic);
+        how.boottime = std::to_string(boottime < 0 ? monotonic : boottime);
+        how.timers = timers().string();
+        return how;
+    }
+    Outcome run(const Invocation& how) { return run_tool(dir_.path(), how); }
+    Outcome run(const char* now, std::int64_t monotonic, std::vector<std::string> args, std::string edition = "en") {
+        return run(at(now, monotonic, std::move(args), std::move(edition)));
+    }
+
+    // duvavud.readings as the runs left it.
+    ReadingsRecord readings() const {
+        const std::string bytes = dir_.read("duvavud.readings");
+        const ReadingsLoad load = judge_readings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        EXPECT_EQ(load.status, FileStatus::Ok);
+        return load.record;
     }
 
     Scratch dir_, stand_in_;
@@ -114,6 +140,13 @@ TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
              Row{{"--reading", "2026-12-22 12:00:01"}, 1,
                  "tickwise_en: will not keep the reading: the clock would be 86401 s off, more than a day: check the "
                  "reading's date and time\n"},
+             // Ahead by more than a day, as behind.
+             Row{{"--reading", "2026-12-20 11:59:59"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be -86401 s off, more than a day: check the "
+                 "reading's date and time\n"},
+             Row{{"--behind", "-86400.5"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be -86400 s off, more than a day: check the "
+                 "reading's date and time\n"},
          }) {
         const Outcome o = run("2026-12-21 12:00:00", 1000, k.args);
         EXPECT_EQ(o.status, k.status) << k.args[0];
@@ -181,6 +214,247 @@ TEST_F(Readings, ADamagedFileIsSaidAndLeftAlone) {
                      "--forget-readings starts the readings over\n");
     EXPECT_EQ(steps(o), 1);
     EXPECT_EQ(dir_.read("duvavud.readings"), "not readings");
+}
+
+// A reading's own line, behind or ahead, in both editions.
+TEST_F(Readings, SayBehindOrAhead) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string edition;
+        std::string line;
+    };
+    for (const Row& k : {
+             Row{{"--behind", "2.5"}, "en", "reading 1: the clock is 2.5 s behind (+-1.0 s)\n"},
+             Row{{"--behind", "-2.5"}, "en", "reading 1: the clock is 2.5 s ahead (+-1.0 s)\n"},
+             Row{{"--reading", "2026-12-21 11:59:57.5"}, "en", "reading 1: the clock is 2.5 s ahead (+-0.3 s)\n"},
+             Row{{"--behind", "-2,5"}, "es", "lectura 1: el reloj va 2,5 s adelantado (\xF1" "1,0 s)\n"},
+         }) {
+        SCOPED_TRACE(k.args[1]);
+        const Outcome o = run("2026-12-21 12:00:00", 1000, k.args, k.edition);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), k.line);
+        ASSERT_TRUE(dir_.exists("duvavud.readings"));
+        std::filesystem::remove(dir_.path() / "duvavud.readings");
+    }
+}
+
+// The timer a reading names, against the timers enabled now: the edition's
+// own, by systemd's timers.target.wants.
+TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
+    struct Row {
+        const char* name;
+        std::string edition;
+        std::vector<std::string> enabled;  // units in timers.target.wants
+        std::vector<std::string> advice;   // the last line: any one of these
+    };
+    const std::string enable = "to use it: systemctl enable --now tickwise@10.57.timer\n";
+    const std::string switch_from = "to use it: systemctl disable --now ";
+    const std::string to = "; systemctl enable --now tickwise@10.57.timer\n";
+    const std::string es_to = "; systemctl enable --now tickwise-es@10.57.timer\n";
+    for (const Row& k : {
+             Row{"none_enabled", "en", {}, {enable}},
+             Row{"the_same_rate", "en", {"tickwise@10.57.timer"}, {enable}},
+             Row{"another_rate", "en", {"tickwise@5.timer"}, {switch_from + "tickwise@5.timer" + to}},
+             Row{"another_editions_or_no_timer", "en", {"tickwise-es@5.timer", "tickwise@5.service", "tickwise@.timer"},
+                 {enable}},
+             Row{"two_enabled", "en", {"tickwise@5.timer", "tickwise@7.timer"},
+                 {switch_from + "tickwise@5.timer" + to, switch_from + "tickwise@7.timer" + to}},
+             Row{"spanish", "es", {"tickwise@7.timer", "tickwise-es@5.timer"},
+                 {"para usarlo: systemctl disable --now tickwise-es@5.timer" + es_to}},
+             Row{"spanish_none_of_its_own", "es", {"tickwise@5.timer"},
+                 {"para usarlo: systemctl enable --now tickwise-es@10.57.timer\n"}},
+         }) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(timers());
+        std::filesystem::create_directory(timers());
+        for (const std::string& unit : k.enabled) stand_in_.write("timers.target.wants/" + unit, "");
+        std::filesystem::remove(dir_.path() / "duvavud.readings");
+        // 37 s lost in 3.5 days, typed: 10.57 s a day.
+        ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--reading", "2026-12-20 12:00:00"}, k.edition).status, 0);
+        const Outcome o = run("2026-12-24 00:00:00", 1000 + 302400, {"--reading", "2026-12-24 00:00:37"}, k.edition);
+        EXPECT_EQ(o.status, 0) << o.err;
+        const std::size_t last = o.out.rfind('\n', o.out.size() - 2);
+        ASSERT_NE(last, std::string::npos) << o.out;
+        const std::string line = o.out.substr(last + 1);
+        EXPECT_NE(std::find(k.advice.begin(), k.advice.end(), line), k.advice.end()) << line;
+        if (k.edition == "en") {
+            EXPECT_EQ(o.out.substr(0, last + 1), "reading 2: the clock is 37.0 s behind (+-0.3 s)\n"
+                                                 "since reading 1, 3.5 days before: lost 37.0 s, 0.0 s of it stepped "
+                                                 "by tickwise\n"
+                                                 "rate: 10.57 s a day (+-0.24)\n");
+        }
+    }
+}
+
+// A step the clock refuses takes its seconds back out of the readings'
+// total, and the reading it made up stays owed to the next run.
+TEST_F(Readings, ARefusedStepLeavesTheReadingOwedAndItsSecondsUncounted) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "30"}).status, 0);
+    ASSERT_EQ(readings().count, 1u);
+
+    Outcome o = run(with(at("2026-12-21 12:00:00", 1001, {"5"}), &Invocation::answer_clock, false));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "tickwise_en: cannot set the clock: Operation not permitted\n");
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].result, "-1 EPERM (Operation not permitted)");
+    ReadingsRecord r = readings();
+    EXPECT_EQ(r.stepped, 0);
+    EXPECT_FALSE(r.readings[0].applied);
+    // --readings lists the reading where it was: nothing stepped since.
+    EXPECT_EQ(run("2026-12-21 12:00:00", 1001, {"--readings"}).out.substr(0, 39),
+              "reading 1: 2026-12-21 12:00:00, 30.0 s ");
+
+    o = run("2026-12-21 12:00:00", 1001, {"5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].seconds, 30);
+    r = readings();
+    EXPECT_EQ(r.stepped, 30);
+    EXPECT_TRUE(r.readings[0].applied);
+}
+
+// What an interrupted save left is removed before the reading is saved.
+TEST_F(Readings, ALeftoverNewFileIsRemovedFirst) {
+    dir_.write("duvavud.readings.new", "half");
+    const Outcome o = run("2026-12-21 12:00:00", 1000, {"--behind", "1"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{"duvavud.readings"});
+    EXPECT_EQ(readings().count, 1u);
+}
+
+// A link or a FIFO at duvavud.readings is refused, unread, in every reading
+// mode; a damaged file is said as damaged, and --forget-readings is the way past it.
+TEST_F(Readings, ALinkIsRefusedADamagedFileForgotten) {
+    const std::string refusal =
+        "tickwise_en: will not read duvavud.readings: it is a symbolic link, which is never followed\n";
+    const std::string damage = "tickwise_en: duvavud.readings is damaged: --forget-readings starts the readings over\n";
+    stand_in_.write("elsewhere", "not readings");
+    std::filesystem::create_symlink(stand_in_.path() / "elsewhere", dir_.path() / "duvavud.readings");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--behind", "1"},
+                                                 {"--reading", "12:00:00"}, {"--readings"}}) {
+        const Outcome o = run("2026-12-21 12:00:00", 1000, args);
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_EQ(o.err, refusal) << args[0];
+    }
+    EXPECT_EQ(stand_in_.read("elsewhere"), "not readings");
+
+    std::filesystem::remove(dir_.path() / "duvavud.readings");
+    dir_.write("duvavud.readings", "not readings");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--behind", "1"}, {"--readings"}}) {
+        const Outcome o = run("2026-12-21 12:00:00", 1000, args);
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_EQ(o.err, damage) << args[0];
+    }
+    const Outcome o = run("2026-12-21 12:00:00", 1000, {"--forget-readings"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "tickwise_en: forgot 0 readings: removed duvavud.readings\n");
+    EXPECT_FALSE(dir_.exists("duvavud.readings"));
+    EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "1"}).status, 0);
+}
+
+// Owed once: the run after the one that made the reading up owes its own
+// rate's seconds only, whatever rate it is given.
+TEST_F(Readings, AReadingIsOwedOnceWhateverTheRateAfter) {
+    for (const auto& [rate, second_step] : {std::pair{"5", 5}, std::pair{"10", 10}, std::pair{"2.5", 2}}) {
+        SCOPED_TRACE(rate);
+        dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+        std::filesystem::remove(dir_.path() / "duvavud.readings");
+        ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "30"}).status, 0);
+        // A day at 5 s a day, and the reading's 30 s.
+        Outcome o = run("2026-12-21 12:00:00", 1000 + DAY, {"5"});
+        ASSERT_EQ(o.clock_calls.size(), 1u) << o.err;
+        EXPECT_EQ(o.clock_calls[0].seconds, 35);
+        // Its 35 s moved the clock against CLOCK_BOOTTIME, as a step does.
+        o = run("2026-12-22 12:00:00", 1000 + 2 * DAY - 35, {rate});
+        EXPECT_EQ(o.status, 0) << o.err;
+        ASSERT_EQ(o.clock_calls.size(), 1u);
+        EXPECT_EQ(o.clock_calls[0].seconds, second_step);
+    }
+}
+
+// A clock set by hand since the reading, either way, within the boot: the
+// reading is no longer owed, at one rate as at two. A suspend moves the
+// clock with CLOCK_BOOTTIME, not with CLOCK_MONOTONIC, and sets nothing.
+TEST_F(Readings, AClockSetByHandWithinTheBootIsNoLongerOwed) {
+    struct Row {
+        const char* name;
+        std::string rate;
+        std::int64_t monotonic, boottime;  // an hour after the reading's 1000 s, as the clock moved
+        bool other_boot = false;
+        std::int64_t step;
+    };
+    // An hour at 5 s a day from a baseline 25 h before: 5 s; with the reading's 30 s owed, 30 s.
+    for (const Row& k : {
+             Row{"not_set", "5", 4600, 4600, false, 30},
+             Row{"set_forward", "5", 4500, 4500, false, 5},
+             Row{"set_back", "5", 4700, 4700, false, 5},
+             Row{"within_two_seconds", "5", 4602, 4602, false, 30},
+             Row{"set_back_two_rates", "5:5", 4700, 4700, false, 5},
+             Row{"suspended", "5", 1600, 4600, false, 30},
+             // After a reboot the clocks cannot tell: still owed.
+             Row{"another_boot", "5", 4700, 4700, true, 30},
+         }) {
+        SCOPED_TRACE(k.name);
+        dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+        std::filesystem::remove(dir_.path() / "duvavud.readings");
+        std::filesystem::remove(dir_.path() / "duvavud.clocks");
+        ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "30"}).status, 0);
+        Invocation how = at("2026-12-21 13:00:00", k.monotonic, {k.rate}, "en", k.boottime);
+        if (k.other_boot) how.boot_id = (stand_in_.path() / "other_boot_id").string();
+        const Outcome o = run(how);
+        ASSERT_EQ(o.clock_calls.size(), 1u) << o.err;
+        EXPECT_EQ(o.clock_calls[0].seconds, k.step);
+        EXPECT_TRUE(readings().readings[0].applied);
+    }
+}
+
+// A reading's owing never takes a step over the one-step limit: the run
+// steps what its rate owes.
+TEST_F(Readings, AnOwingOverTheStepLimitIsNotStepped) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 21, 12, 0, 0)), 0.0f));
+    ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "86000"}).status, 0);
+    // A day later the reading would owe 87000 s with the day's 1000.
+    const Outcome o = run("2026-12-22 12:00:00", 1000 + DAY, {"1000"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].seconds, 1000);
+}
+
+// The dry run of each reading mode exits as the real run, where a directory
+// stands at duvavud.dat, at duvavud.readings or at its leftover, or the
+// directory is read-only, and changes nothing.
+TEST_F(Readings, TheDryRunExitsAsTheRealRun) {
+    for (const char* obstacle : {"duvavud.dat", "duvavud.readings", "duvavud.readings.new", "read-only"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--behind", "1"}, {"--reading", "12:00:00"}, {"--readings"}, {"--forget-readings"}}) {
+            SCOPED_TRACE(std::string(obstacle) + " " + args[0]);
+            Scratch real, dry;
+            const bool read_only = std::string_view(obstacle) == "read-only";
+            for (const Scratch* d : {&real, &dry}) {
+                if (read_only) {
+                    ASSERT_EQ(run_tool(d->path(), at("2026-12-21 11:00:00", 1000, {"--behind", "0"})).status, 0);
+                    std::filesystem::permissions(d->path(), std::filesystem::perms(0555));
+                } else {
+                    std::filesystem::create_directory(d->path() / obstacle);
+                }
+            }
+            std::vector<std::string> dry_args = args;
+            dry_args.insert(dry_args.begin(), "--dry-run");
+            Invocation how = at("2026-12-21 12:00:00", 1000, args), dry_how = at("2026-12-21 12:00:00", 1000, dry_args);
+            how.read_only_dir = dry_how.read_only_dir = read_only;
+            const Outcome r = run_tool(real.path(), how);
+            const std::string before = dry.snapshot();
+            const Outcome d = run_tool(dry.path(), dry_how);
+            EXPECT_EQ(d.status, r.status) << r.err << d.err;
+            EXPECT_EQ(d.out, r.out);
+            EXPECT_EQ(dry.snapshot(), before);
+            if (r.status != 0) {
+                EXPECT_EQ(d.err, r.err + "tickwise_en: dry run: a real run would stop there; nothing was changed\n");
+            }
+        }
+    }
 }
 
 }  // namespace

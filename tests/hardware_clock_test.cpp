@@ -1,5 +1,6 @@
 // The hardware clock's write: the moment it is made, the second written, the
-// set delay of a device, and the fields in UTC and in local time.
+// set delay of a device, and the fields in UTC and in local time; its measure
+// at a new boot against an RTC stand-in that ticks.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/hardware_clock.h"
+#include "core/plan.h"
 
 namespace tickwise {
 namespace {
@@ -103,6 +106,123 @@ INSTANTIATE_TEST_SUITE_P(Table, RtcFields, testing::Values(
     // 2026-10-25: back from 03:00 CEST to 02:00 CET.
     FieldsCase{"first_winter_second_again", 1792890000, true, {2026, 10, 25, 2, 0, 0, 0, 297}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An RTC that ticks, in process: the system clock moves only by the
+// measure's sleeps, and the RTC shows the whole second of the system clock
+// plus `ahead`, so its second's edge falls at a known moment.
+struct TickingRtc {
+    std::int64_t now = 0;    // the system clock, ns since 1970
+    std::int64_t ahead = 0;  // ns the RTC is ahead of the system clock
+    bool local = false;      // kept in the local time of TZ, as /etc/adjtime's LOCAL says
+    bool stopped = false;    // never turns
+    int open_error = 0;
+    std::int64_t shown = 0;  // the second it shows when stopped
+    std::vector<std::int64_t> sleeps;
+    bool closed = false;
+};
+TickingRtc rtc;
+
+std::int64_t floor_seconds(std::int64_t ns) { return ns >= 0 ? ns / NANOS_PER_SECOND : -((-ns - 1) / NANOS_PER_SECOND) - 1; }
+
+const RtcReading TICKING{
+    .open = [](const char*, int& fd) { fd = 7; return rtc.open_error; },
+    .close = [](int) { rtc.closed = true; },
+    .keeps_local_time = [](bool& local) { local = rtc.local; return 0; },
+    .read_time = [](int, DATETIME& t) {
+        return rtc_fields(rtc.stopped ? rtc.shown : floor_seconds(rtc.now + rtc.ahead), rtc.local, t);
+    },
+    .read_clock = [](Instant& at) {
+        at = {floor_seconds(rtc.now), static_cast<long>(rtc.now - floor_seconds(rtc.now) * NANOS_PER_SECOND)};
+        return 0;
+    },
+    .sleep = [](std::int64_t ns) { rtc.sleeps.push_back(ns); rtc.now += ns; return 0; },
+};
+
+struct MeasureCase {
+    const char* name;
+    std::int64_t start;  // ns after S
+    std::int64_t ahead;  // ns
+    bool local = false;
+    std::size_t polls = 0;  // sleeps of a millisecond before the edge is seen
+    double behind = 0.0;    // found, seconds
+    int error = 0;
+};
+
+class MeasureHardwareClock : public testing::TestWithParam<MeasureCase> {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz, had_ = true;
+        setenv("TZ", "Europe/Madrid", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (had_) setenv("TZ", saved_.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+TEST_P(MeasureHardwareClock, FindsTheEdgeAMillisecondAtATime) {
+    const MeasureCase& k = GetParam();
+    rtc = {};
+    rtc.now = S * NANOS_PER_SECOND + k.start;
+    rtc.ahead = k.ahead;
+    rtc.local = k.local;
+    rtc.stopped = k.error == ETIMEDOUT;
+    rtc.shown = S;
+    rtc.open_error = k.error == EACCES ? EACCES : 0;
+    double behind = -99.0;
+    EXPECT_EQ(measure_hardware_clock(behind, TICKING), k.error);
+    EXPECT_EQ(rtc.sleeps.size(), k.polls);
+    for (const std::int64_t ns : rtc.sleeps) ASSERT_EQ(ns, 1'000'000);
+    if (k.error != 0) return;
+    EXPECT_TRUE(rtc.closed);
+    EXPECT_NEAR(behind, k.behind, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MeasureHardwareClock, testing::Values(
+    // The RTC 2.25 s ahead, read at .3000004: it turns 450 ms on, seen 0.4 us after.
+    MeasureCase{"rtc_ahead", 300'000'400, 2'250'000'000, false, 450, 2.2499996},
+    MeasureCase{"rtc_ahead_in_local_time", 300'000'400, 2'250'000'000, true, 450, 2.2499996},
+    // The clock 0.6 s ahead of the RTC: it turns at .6.
+    MeasureCase{"clock_ahead", 300'000'000, -600'000'000, false, 300, -0.6},
+    MeasureCase{"clock_ahead_in_local_time", 300'000'000, -600'000'000, true, 300, -0.6},
+    // Just after an edge: a whole second of polls to the next.
+    MeasureCase{"just_after_an_edge", 100, 0, false, 1000, -0.0000001},
+    MeasureCase{"never_turns", 0, 0, false, 1100, 0.0, ETIMEDOUT},
+    MeasureCase{"cannot_open", 0, 0, false, 0, 0.0, EACCES}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At a new boot a two-rate run adds what the measure found: a local-time RTC
+// 2.25 s ahead owes 2.25 s beyond the 36 h at the RTC's rate.
+TEST_F(MeasureHardwareClock, GivesANewBootsTwoRateRunWhatTheBootLost) {
+    rtc = {};
+    rtc.now = S * NANOS_PER_SECOND + 300'000'400;
+    rtc.ahead = 2'250'000'000;
+    rtc.local = true;
+    const StateRecord last{static_cast<std::int32_t>(S - 129600), 0.25f};
+    Observation seen;
+    seen.rate = 10.0f;
+    seen.off_rate = 2.0f;
+    seen.now = S;
+    seen.state = {FileStatus::Ok, last};
+    seen.boot.id = BootId{9, 9, 9};
+    seen.boot.monotonic = 36000 * NANOS_PER_SECOND;
+    ClocksRecord before;
+    before.paired = encode_state(last);
+    before.boot.id = BootId{1, 2, 3};
+    seen.clocks = {FileStatus::Ok, before};
+    ASSERT_TRUE(needs_measure(seen));
+    seen.measure_error = measure_hardware_clock(seen.behind_rtc, TICKING);
+    ASSERT_EQ(seen.measure_error, 0);
+    const Plan plan = decide(seen);
+    ASSERT_EQ(plan.kind, Plan::Step);
+    EXPECT_FLOAT_EQ(plan.measurement.accrued, 2.0f * 129600 / 86400 + 2.2499996f);
+    EXPECT_EQ(plan.seconds, 5);  // 3 + 2.25 + the 0.25 carried
+}
 
 }  // namespace
 }  // namespace tickwise

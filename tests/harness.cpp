@@ -108,6 +108,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     if (!how.boot_id.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_BOOT_ID=" + how.boot_id});
     if (!how.monotonic.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_MONOTONIC=" + how.monotonic});
     if (!how.boottime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_BOOTTIME=" + how.boottime});
+    if (!how.timers.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_TIMERS=" + how.timers});
     argv.insert(argv.end(), {"-E", "LD_PRELOAD=" TIME_SHIM_LIB ":" NTP_SHIM_LIB});
     // A sanitized build: LeakSanitizer cannot run under ptrace, and the shims
     // are preloaded ahead of the sanitizer's runtime.

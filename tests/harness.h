@@ -38,6 +38,7 @@ struct Invocation {
     std::string boot_id;             // a file read as the boot id, or "none"; none: the host's
     std::string monotonic;           // CLOCK_MONOTONIC frozen, in seconds; none: the real one
     std::string boottime;            // CLOCK_BOOTTIME frozen, in seconds; none: the real one
+    std::string timers;              // a directory read as systemd's timers.target.wants; none: the host's
     std::string traced = "clock_adjtime";     // the system calls strace records
     std::vector<std::string> strace_options;  // more strace options, e.g. fault injection
 };

@@ -5,12 +5,15 @@
 // file of the test's in their place, or fails their open with the errno
 // number TICKWISE_TEST_RTC_ERROR; and, when
 // TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
-// run held CAP_SYS_TIME (it does not: only the dry run asks).
+// run held CAP_SYS_TIME (it does not: only the dry run asks); and
+// TICKWISE_TEST_TIMERS, when set, names the directory read as systemd's
+// timers.target.wants, so that a run never sees the host's timers.
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -82,6 +85,13 @@ extern "C" int open64(const char* path, int flags, ...) {
     return fd;
 }
 #endif
+
+extern "C" DIR* opendir(const char* path) {
+    using Opendir = DIR* (*)(const char*);
+    const char* stand_in = std::getenv("TICKWISE_TEST_TIMERS");
+    if (stand_in != nullptr && std::strcmp(path, "/etc/systemd/system/timers.target.wants") == 0) path = stand_in;
+    return reinterpret_cast<Opendir>(dlsym(RTLD_NEXT, "opendir"))(path);
+}
 
 extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
     using Capget = int (*)(cap_user_header_t, cap_user_data_t);

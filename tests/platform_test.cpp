@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/rtc.h"
 #include "platform/signals.h"
 #include "scratch.h"
@@ -163,6 +165,36 @@ TEST(DriverNameOfAFile, IsNoDevice) {
     EXPECT_EQ(rtc_driver_name(fd, name, sizeof name), ENODEV);
     EXPECT_STREQ(name, "");
     close(fd);
+}
+
+// systemd's timers.target.wants under a root of the test's: the edition's
+// timer enabled now, by its prefix and ".timer".
+TEST(EnabledTimer, IsTheEditionsTimerUnderTheRoot) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> units = {};  // in ROOT/timers.target.wants
+        std::size_t size = 128;
+        int error = 0;
+        const char* timer;
+    };
+    const Case cases[] = {
+        {.name = "no_directory", .error = ENOENT, .timer = ""},
+        {.name = "none_enabled", .units = {"tickwise@10.service", "tickwise@.timer", "tickwise-es@5.timer",
+                                           "other@10.timer"}, .error = ENOENT, .timer = ""},
+        {.name = "one", .units = {"other@10.timer", "tickwise@10.4.timer"}, .timer = "tickwise@10.4.timer"},
+        {.name = "cut_to_size", .units = {"tickwise@10.4.timer"}, .size = 12, .timer = "tickwise@10"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Scratch root;
+        if (k.name != std::string("no_directory")) std::filesystem::create_directory(root.path() / "timers.target.wants");
+        for (const std::string& unit : k.units) root.write("timers.target.wants/" + unit, "");
+        char name[128] = "";
+        EXPECT_EQ(enabled_timer_at(root.path().c_str(), "tickwise@", name, k.size), k.error);
+        if (k.error == 0) {
+            EXPECT_STREQ(name, k.timer);
+        }
+    }
 }
 
 }  // namespace
