@@ -250,7 +250,7 @@ Plan decide_reading(const Observation& seen) {
                  static_cast<double>(given.nanoseconds - seen.now_nanoseconds) / NANOS;
         sigma = given.sigma;
     }
-    if (offset > 86400.0 || offset < -86400.0) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
+    if (!(offset >= -86400.0 && offset <= 86400.0)) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
 
     ReadingsRecord record = seen.readings.status == ReadingsStatus::Ok ? seen.readings.record : ReadingsRecord{};

@@ -123,37 +123,58 @@ bool local_moment(const tm& fields, time_t& moment) {
     return found;
 }
 
-}  // namespace
-
-ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
-    ReadingText r;  // NotATime until the end
-    const char* p = skip_blanks(text);
+// The fields of a typed time, as read before the calendar is consulted.
+struct TypedTime {
+    bool dated = false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    long nanoseconds = 0;
+    double sigma = 0.0;
+};
+
+// The form of a typed time, each field within its range, and its uncertainty.
+bool read_typed_time(const char* text, double default_sigma, TypedTime& t) {
+    const char* p = skip_blanks(text);
     const char* digits_end = p;
     while (is_digit(*digits_end)) ++digits_end;
-    const bool dated = digits_end - p == 4 && *digits_end == '-';
-    if (dated) {
-        read_digits(p, 4, 4, year);
-        if (*p++ != '-' || !read_digits(p, 1, 2, month) || *p++ != '-' || !read_digits(p, 1, 2, day) ||
+    t.dated = digits_end - p == 4 && *digits_end == '-';
+    if (t.dated) {
+        read_digits(p, 4, 4, t.year);
+        if (*p++ != '-' || !read_digits(p, 1, 2, t.month) || *p++ != '-' || !read_digits(p, 1, 2, t.day) ||
             !is_blank(*p))
-            return r;
+            return false;
         p = skip_blanks(p);
     }
-    if (!read_digits(p, 1, 2, hour) || *p++ != ':' || !read_digits(p, 2, 2, minute) || *p++ != ':' ||
-        !read_digits(p, 2, 2, second))
-        return r;
-    long nanoseconds = 0;
+    if (!read_digits(p, 1, 2, t.hour) || *p++ != ':' || !read_digits(p, 2, 2, t.minute) || *p++ != ':' ||
+        !read_digits(p, 2, 2, t.second))
+        return false;
     if ((*p == '.' || *p == ',') && is_digit(p[1])) {
         int kept = 0;
         for (++p; is_digit(*p); ++p) {
             if (kept == 9) continue;
-            nanoseconds = nanoseconds * 10 + (*p - '0');
+            t.nanoseconds = t.nanoseconds * 10 + (*p - '0');
             ++kept;
         }
-        for (; kept < 9; ++kept) nanoseconds *= 10;
+        for (; kept < 9; ++kept) t.nanoseconds *= 10;
     }
-    double sigma = 0.0;
-    if (!read_uncertainty(p, default_sigma, sigma) || hour > 23 || minute > 59 || second > 59) return r;
+    return read_uncertainty(p, default_sigma, t.sigma) && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+}
+
+}  // namespace
+
+bool reading_time_well_formed(const char* text, double default_sigma) {
+    TypedTime t;
+    return read_typed_time(text, default_sigma, t);
+}
+
+ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
+    ReadingText r;  // NotATime until the end
+    TypedTime t;
+    if (!read_typed_time(text, default_sigma, t)) return r;
+    int year = t.year, month = t.month, day = t.day;
+    const bool dated = t.dated;
+    const int hour = t.hour, minute = t.minute, second = t.second;
+    const long nanoseconds = t.nanoseconds;
+    const double sigma = t.sigma;
 
     tzset();  // localtime_r need not read TZ itself
     if (!dated) {
@@ -229,6 +250,40 @@ std::size_t format_decimal(double value, int decimals, char point, char* out, st
     if (decimals > 0) {
         *p++ = point;
         for (std::uint64_t unit = scale / 10; unit != 0; unit /= 10) *p++ = static_cast<char>('0' + part / unit % 10);
+    }
+    const auto n = static_cast<std::size_t>(p - text);
+    if (n >= size) return 0;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return n;
+}
+
+std::size_t format_beyond(double value, double limit, char point, char* out, std::size_t size) {
+    if (size > 0) out[0] = '\0';
+    if (!(value > -1e9 && value < 1e9)) return 0;  // NaN too
+    const double magnitude = value < 0.0 ? -value : value;
+    // Whole seconds and nanoseconds, each exact in an int64: the whole is
+    // below 1e9, and the fraction's subtraction is exact.
+    auto whole = static_cast<std::int64_t>(magnitude);
+    auto nanoseconds = static_cast<std::int64_t>((magnitude - static_cast<double>(whole)) * 1e9 + 0.5);
+    if (nanoseconds == 1000000000) ++whole, nanoseconds = 0;
+    const double bound = limit < 0.0 ? -limit : limit;
+    if (magnitude > bound && static_cast<double>(whole) + static_cast<double>(nanoseconds) / 1e9 <= bound) {
+        // Within a nanosecond of the limit, or rounded onto it: one further out.
+        whole = static_cast<std::int64_t>(bound);
+        nanoseconds = static_cast<std::int64_t>((bound - static_cast<double>(whole)) * 1e9 + 0.5) + 1;
+        if (nanoseconds >= 1000000000) ++whole, nanoseconds -= 1000000000;
+    }
+    char text[1 + 10 + 1 + 9];  // a sign, the whole's digits, the point, the nanoseconds
+    char* p = text;
+    if (value < 0.0) *p++ = '-';
+    p = std::to_chars(p, text + sizeof text, whole).ptr;
+    if (nanoseconds != 0) {
+        *p++ = point;
+        for (std::int64_t unit = 100000000; unit != 0 && nanoseconds != 0; unit /= 10) {
+            *p++ = static_cast<char>('0' + nanoseconds / unit);
+            nanoseconds %= unit;
+        }
     }
     const auto n = static_cast<std::size_t>(p - text);
     if (n >= size) return 0;

@@ -36,6 +36,11 @@ struct ReadingText {
 //   spring-forward skips. Of the autumn hour that happens twice, the first.
 ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma);
 
+// Whether parse_reading_time would read `text` at all: its form, each field
+// of the time within its range and the uncertainty; not the date against the
+// calendar or the zone, nor the moment before 1970. Reads no clock or zone.
+bool reading_time_well_formed(const char* text, double default_sigma);
+
 // "SECONDS[±S]" for --behind, how far the clock is behind (negative: ahead):
 // a decimal with '.' or ',', one optional sign directly before its digits
 // ("27", "-3,5", "+0.25 ±2"), blanks around; the uncertainty as above. Not ok
@@ -55,5 +60,13 @@ OffsetText parse_offset(const char* text, double default_sigma);
 // and returns its length; returns 0 (and writes "" where size allows) for a
 // value not finite or of 2^64 or more, other decimals, or too small a buffer.
 std::size_t format_decimal(double value, int decimals, char point, char* out, std::size_t size);
+
+// Seconds beyond a limit, as a person reads them: `value` to the nanosecond
+// with `point` and no trailing zeros ("86401", "86400.0000001"), and where
+// that would read as the limit itself, or within it, one nanosecond further
+// out, so a value past the limit never prints as the limit. Returns the
+// length; 0 (and "" where size allows) for a value not finite, of 1e9 s or
+// more either way, or too small a buffer.
+std::size_t format_beyond(double value, double limit, char point, char* out, std::size_t size);
 
 }  // namespace tickwise

@@ -178,6 +178,7 @@ public:
 
     std::string_view text() const { return {buffer_, length_}; }
     bool empty() const { return length_ == 0; }
+    const MessageCatalog& catalog() const { return catalog_; }
     // Writes the lines to fd. Returns 0 or an errno value.
     int flush(int fd);
 
