@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "harness.h"
 
 namespace tickwise::testing {
@@ -111,6 +114,17 @@ TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
              Row{{"--reading"}, 2, "tickwise_en: option '--reading' needs a value\n" + try_help},
              Row{{"--reading", "2026-12-22 12:00:01"}, 1,
                  "tickwise_en: will not keep the reading: the clock would be 86401 s off, more than a day: check the "
+                 "reading's date and time\n"},
+             // Over a day by a tenth of a microsecond: never printed as the day itself.
+             Row{{"--behind", "86400.0000001"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be 86400.0000001 s off, more than a day: "
+                 "check the reading's date and time\n"},
+             Row{{"--behind", "-86400.00000000001"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be -86400.000000001 s off, more than a "
+                 "day: check the reading's date and time\n"},
+             // 1e308 is a finite double, and no integer holds it.
+             Row{{"--behind", "1" + std::string(308, '0')}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be more than 31 years off: check the "
                  "reading's date and time\n"},
          }) {
         const Outcome o = run("2026-12-21 12:00:00", 1000, k.args);
