@@ -17,7 +17,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "without RATE, or without that file, the present time is recorded as a new\n"
         "baseline.\n"
         "  --dry-run          report as with RATE, but change nothing\n"
-        "  --quiet            say nothing when a new baseline is recorded\n"
+        "  -q, --quiet        say nothing when a new baseline is recorded\n"
         "  --reading TIME     the true time now, from a trusted clock:\n"
         "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
         "                     readings give the rate (+-S after it: its uncertainty)\n"

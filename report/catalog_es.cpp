@@ -66,7 +66,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
         "archivo, se registra la hora actual como nueva referencia.\n"
         "  --dry-run          informa como con RITMO, pero no cambia nada\n"
-        "  --quiet            no dice nada al registrar una nueva referencia\n"
+        "  -q, --quiet        no dice nada al registrar una nueva referencia\n"
         "  --reading HORA     la hora exacta ahora, según un reloj de confianza:\n"
         "                     'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora local; las\n"
         "                     lecturas dan el ritmo (+-S detrás: su incertidumbre)\n"
