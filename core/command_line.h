@@ -15,25 +15,39 @@ struct Rate {
     bool in_range = true;                // each magnitude, as a float, under MAX_RATE
     bool has_digits = false;             // no digits at all count as 0
     bool off_has_digits = false;         // the second rate's: a colon with none after it is refused
+    bool well_formed = true;             // false: a colon, but not RATE:OFFRATE (refused)
 };
 
 // The rate argument as a decimal number: ASCII blanks skipped, one optional
-// sign directly before the digits, digits, then optionally a '.' or ','
-// directly followed by more digits; a ':' directly after starts a second
-// rate read the same way; anything else after is ignored. No digits give 0.
+// sign directly before the number, digits, then optionally a '.' or ','
+// directly followed by more digits (".5" and "-.5" too, without the digits
+// before); anything else after is ignored. No digits give 0. With a colon
+// anywhere it is RATE:OFFRATE: the first rate with digits and ending right at
+// the colon, the second read the same way, and no other colon; otherwise not
+// well formed ("1e3:2", "10 :5", "10.:5", ":5", "10:5:3").
 Rate parse_rate(const char* text);
 
-// The options wherever they stand, the first other argument as the rate;
-// "--" ends the options. A dash and a letter is an option (-h, -V), a dash
-// and anything else a rate (-10).
+// The options wherever they stand, in order as GNU tools read them; the first
+// other argument is the rate, "--" ends the options. A dash and a letter is
+// an option (-h, -V, -q), a dash and anything else a rate (-10, -.5).
+// --reading and --behind take the next word, whatever it starts with, or the
+// text after "=" ("--reading=12:00:00").
 struct Arguments {
-    // The first option that acts. Reading: --reading TIME or --behind SECONDS;
-    // Readings: --readings; Forget: --forget-readings.
-    enum Action { Run, Help, Version, Unknown, Missing, Reading, Readings, Forget } action = Run;
+    // Reading: --reading TIME or --behind SECONDS; Readings: --readings;
+    // Forget: --forget-readings. Help and Version act where they stand; what
+    // stands before them is checked, what follows is not. The rest are
+    // refusals: Unknown, an option not recognised; Missing, one without its
+    // value; Twice, a second of the reading options; Extra, an argument
+    // beyond the rate, or any with a reading option; Unquoted, a date alone
+    // for --reading, and its time as the next argument.
+    enum Action { Run, Help, Version, Unknown, Missing, Reading, Readings, Forget, Twice, Extra, Unquoted } action = Run;
     bool dry_run = false;
     bool quiet = false;             // no line for a new baseline
     const char* rate = nullptr;     // null: a recording run
-    const char* unknown = nullptr;  // the option not recognised, or the one missing its value
+    // Unknown, Missing: the option; Twice: the second option's name; Extra:
+    // the argument; Unquoted: the time after the date.
+    const char* unknown = nullptr;
+    const char* first = nullptr;    // Twice, Extra: the reading option given first, by name
     const char* reading = nullptr;  // --reading's time, or --behind's seconds
     bool behind = false;            // the reading is --behind's
 };

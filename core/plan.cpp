@@ -299,7 +299,7 @@ Plan decide_reading(const Observation& seen) {
         sigma = given.sigma;
     }
     const double day = static_cast<double>(SECONDS_A_DAY);
-    if (offset > day || offset < -day) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
+    if (!(offset >= -day && offset <= day)) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
 
     ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};

@@ -125,37 +125,58 @@ bool local_moment(const tm& fields, time_t& moment) {
     return found;
 }
 
-}  // namespace
-
-ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
-    ReadingText r;  // NotATime until the end
-    const char* p = skip_blanks(text);
+// The fields of a typed time, as read before the calendar is consulted.
+struct TypedTime {
+    bool dated = false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    long nanoseconds = 0;
+    double sigma = 0.0;
+};
+
+// The form of a typed time, each field within its range, and its uncertainty.
+bool read_typed_time(const char* text, double default_sigma, TypedTime& t) {
+    const char* p = skip_blanks(text);
     const char* digits_end = p;
     while (is_digit(*digits_end)) ++digits_end;
-    const bool dated = digits_end - p == 4 && *digits_end == '-';
-    if (dated) {
-        read_digits(p, 4, 4, year);
-        if (*p++ != '-' || !read_digits(p, 1, 2, month) || *p++ != '-' || !read_digits(p, 1, 2, day) ||
+    t.dated = digits_end - p == 4 && *digits_end == '-';
+    if (t.dated) {
+        read_digits(p, 4, 4, t.year);
+        if (*p++ != '-' || !read_digits(p, 1, 2, t.month) || *p++ != '-' || !read_digits(p, 1, 2, t.day) ||
             !is_blank(*p))
-            return r;
+            return false;
         p = skip_blanks(p);
     }
-    if (!read_digits(p, 1, 2, hour) || *p++ != ':' || !read_digits(p, 2, 2, minute) || *p++ != ':' ||
-        !read_digits(p, 2, 2, second))
-        return r;
-    long nanoseconds = 0;
+    if (!read_digits(p, 1, 2, t.hour) || *p++ != ':' || !read_digits(p, 2, 2, t.minute) || *p++ != ':' ||
+        !read_digits(p, 2, 2, t.second))
+        return false;
     if ((*p == '.' || *p == ',') && is_digit(p[1])) {
         int kept = 0;
         for (++p; is_digit(*p); ++p) {
             if (kept == 9) continue;
-            nanoseconds = nanoseconds * 10 + (*p - '0');
+            t.nanoseconds = t.nanoseconds * 10 + (*p - '0');
             ++kept;
         }
-        for (; kept < 9; ++kept) nanoseconds *= 10;
+        for (; kept < 9; ++kept) t.nanoseconds *= 10;
     }
-    double sigma = 0.0;
-    if (!read_uncertainty(p, default_sigma, sigma) || hour > 23 || minute > 59 || second > 59) return r;
+    return read_uncertainty(p, default_sigma, t.sigma) && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+}
+
+}  // namespace
+
+bool reading_time_well_formed(const char* text, double default_sigma) {
+    TypedTime t;
+    return read_typed_time(text, default_sigma, t);
+}
+
+ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
+    ReadingText r;  // NotATime until the end
+    TypedTime t;
+    if (!read_typed_time(text, default_sigma, t)) return r;
+    int year = t.year, month = t.month, day = t.day;
+    const bool dated = t.dated;
+    const int hour = t.hour, minute = t.minute, second = t.second;
+    const long nanoseconds = t.nanoseconds;
+    const double sigma = t.sigma;
 
     tzset();  // localtime_r need not read TZ itself
     if (!dated) {
@@ -197,6 +218,7 @@ OffsetText parse_offset(const char* text, double default_sigma) {
     r = {true, negative ? -seconds : seconds, sigma};
     return r;
 }
+
 
 
 }  // namespace tickwise

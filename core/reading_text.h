@@ -39,6 +39,11 @@ struct ReadingText {
 //   spring-forward skips. Of the autumn hour that happens twice, the first.
 ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma);
 
+// Whether parse_reading_time would read `text` at all: its form, each field
+// of the time within its range and the uncertainty; not the date against the
+// calendar or the zone, nor the moment before 1970. Reads no clock or zone.
+bool reading_time_well_formed(const char* text, double default_sigma);
+
 // "SECONDS[±S]" for --behind, how far the clock is behind (negative: ahead):
 // a decimal with '.' or ',', one optional sign directly before its digits
 // ("27", "-3,5", "+0.25 ±2"), blanks around; the uncertainty as above. Not ok
@@ -50,6 +55,7 @@ struct OffsetText {
     double sigma = 0.0;
 };
 OffsetText parse_offset(const char* text, double default_sigma);
+
 
 
 }  // namespace tickwise

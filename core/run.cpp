@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/command_line.h"
+#include "core/reading_text.h"
 #include "platform/files.h"
 #include "platform/io.h"
 #include "platform/signals.h"
@@ -22,6 +23,55 @@ namespace {
 std::string_view working_directory(char (&path)[4096]) {
     if (directory_path(path, sizeof path) != 0) return {};
     return path;
+}
+
+// Whether the command line is refused before anything is read, and its line:
+// every option, the rate, and the reading's text as far as it can be read
+// without the clock and the zone.
+bool refuse_command_line(const Arguments& args, const Rate& rate, Diagnostics& diagnostics) {
+    using V = Diagnostics::Value;
+    switch (args.action) {
+    case Arguments::Unknown: diagnostics.line<DIAG_UNKNOWN_OPTION>(V::echo(args.unknown)); return true;
+    case Arguments::Missing: diagnostics.line<DIAG_OPTION_NEEDS_VALUE>(V::echo(args.unknown)); return true;
+    case Arguments::Twice:
+        if (std::strcmp(args.first, args.unknown) == 0) diagnostics.line<DIAG_OPTION_TWICE>(args.first);
+        else diagnostics.line<DIAG_TWO_ACTIONS>(args.first, args.unknown);
+        return true;
+    case Arguments::Extra:
+        if (args.first != nullptr) diagnostics.line<DIAG_RATE_WITH_OPTION>(V::echo(args.unknown), args.first);
+        else diagnostics.line<DIAG_EXTRA_RATE>(V::echo(args.unknown));
+        return true;
+    case Arguments::Unquoted:
+        diagnostics.line<DIAG_QUOTE_READING>(V::echo(args.reading), V::echo(args.reading), V::echo(args.unknown));
+        return true;
+    case Arguments::Reading:
+        if (args.behind && !parse_offset(args.reading, BEHIND_SIGMA).ok) {
+            diagnostics.line<DIAG_NOT_SECONDS>(V::echo(args.reading));
+            return true;
+        }
+        if (!args.behind && !reading_time_well_formed(args.reading, READING_SIGMA)) {
+            diagnostics.line<DIAG_NOT_A_TIME>(V::echo(args.reading));
+            return true;
+        }
+        return false;
+    case Arguments::Run:
+        if (args.rate == nullptr) return false;
+        if (!rate.well_formed) {
+            diagnostics.line<DIAG_RATE_MALFORMED>(V::echo(args.rate));
+        } else if (rate.off_per_day && !rate.off_has_digits) {
+            diagnostics.line<DIAG_OFF_RATE_NO_DIGITS>(V::echo(args.rate));
+        } else if (!rate.in_range) {
+            diagnostics.line<DIAG_RATE_OUT_OF_RANGE>(V::echo(args.rate));
+        } else {
+            return false;
+        }
+        return true;
+    case Arguments::Help:
+    case Arguments::Version:
+    case Arguments::Readings:
+    case Arguments::Forget: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -83,32 +133,19 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
 
     const Arguments args = parse_arguments(argc, argv);
     // Checked before anything is read or written: a typo never moves the clock.
+    const bool correcting = args.action == Arguments::Run;
     const Rate rate = args.rate != nullptr ? parse_rate(args.rate) : Rate{};
     int dir_fd = -1;
-    const bool correcting = args.action == Arguments::Run;
-    if (correcting && rate.in_range && args.rate != nullptr && !rate.has_digits)
+    if (correcting && rate.well_formed && rate.in_range && args.rate != nullptr && !rate.has_digits)
         diagnostics.line<DIAG_RATE_NO_DIGITS>(V::echo(args.rate));
-    if (args.action == Arguments::Help) {
+    if (refuse_command_line(args, rate, diagnostics)) {
+        diagnostics.try_help();
+        status = EXIT_USAGE;
+    } else if (args.action == Arguments::Help) {
         report.put(catalog.usage);
     } else if (args.action == Arguments::Version) {
         report.put(catalog.program);
         report.put(" " TICKWISE_VERSION "\n");
-    } else if (args.action == Arguments::Unknown) {
-        diagnostics.line<DIAG_UNKNOWN_OPTION>(V::echo(args.unknown));
-        diagnostics.try_help();
-        status = EXIT_USAGE;
-    } else if (args.action == Arguments::Missing) {
-        diagnostics.line<DIAG_OPTION_NEEDS_VALUE>(V::echo(args.unknown));
-        diagnostics.try_help();
-        status = EXIT_USAGE;
-    } else if (args.action == Arguments::Run && rate.off_per_day && !rate.off_has_digits) {
-        diagnostics.line<DIAG_OFF_RATE_NO_DIGITS>(V::echo(args.rate));
-        diagnostics.try_help();
-        status = EXIT_USAGE;
-    } else if (args.action == Arguments::Run && !rate.in_range) {
-        diagnostics.line<DIAG_RATE_OUT_OF_RANGE>(V::echo(args.rate));
-        diagnostics.try_help();
-        status = EXIT_USAGE;
     } else if (const int error = open_directory(".", dir_fd); error != 0) {
         diagnostics.error<DIAG_CANNOT_OPEN_DIRECTORY>(error);
         status = EXIT_FAILED;

@@ -98,6 +98,13 @@ enum MessageKey {
     X(DIAG_READINGS_NOT_COUNTED, 0)                                                \
     X(DIAG_OFF_RATE_NO_DIGITS, 1)        /* the rate as given, echoed */           \
     X(DIAG_DRY_RUN_READING, 0)                                                     \
+    X(DIAG_TWO_ACTIONS, 2)               /* the option given first, the second */  \
+    X(DIAG_OPTION_TWICE, 1)              /* the option */                          \
+    X(DIAG_EXTRA_RATE, 1)                /* the argument, echoed */                \
+    X(DIAG_RATE_WITH_OPTION, 2)          /* the argument, echoed; the option */    \
+    X(DIAG_QUOTE_READING, 3)             /* the date, echoed; the date and the time, echoed */ \
+    X(DIAG_RATE_MALFORMED, 1)            /* the rate as given, echoed */           \
+    X(DIAG_OFFSET_FAR_OVER_A_DAY, 0)                                               \
     /* The lines of a reading on standard output, without the program's name. */ \
     X(READING_BEHIND, 3)                 /* number, seconds, uncertainty */        \
     X(READING_AHEAD, 3)                  /* number, seconds, uncertainty */        \

@@ -17,7 +17,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "without RATE, or without that file, the present time is recorded as a new\n"
         "baseline.\n"
         "  --dry-run          report as with RATE, but change nothing\n"
-        "  --quiet            say nothing when a new baseline is recorded\n"
+        "  -q, --quiet        say nothing when a new baseline is recorded\n"
         "  --reading TIME     the true time now, from a trusted clock:\n"
         "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
         "                     readings give the rate (+-S after it: its uncertainty)\n"
@@ -124,6 +124,14 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_READINGS_NOT_COUNTED, "warning: duvavud.readings cannot be used, so this run is not counted in it: --forget-readings starts the readings over"},
         {DIAG_OFF_RATE_NO_DIGITS, "no second rate after the colon: '%s'"},
         {DIAG_DRY_RUN_READING, "dry run: would keep the reading in duvavud.readings"},
+        {DIAG_TWO_ACTIONS, "'%s' and '%s' cannot go together: give one of them"},
+        {DIAG_OPTION_TWICE, "'%s' is given twice: give it once"},
+        {DIAG_EXTRA_RATE, "extra argument '%s': give one RATE, or RATE:OFFRATE as one word"},
+        {DIAG_RATE_WITH_OPTION, "extra argument '%s': %s takes no rate"},
+        {DIAG_QUOTE_READING, "not a time: '%s' (quote a date and time together: --reading '%s %s')"},
+        {DIAG_RATE_MALFORMED, "not a rate: '%s' (give RATE or RATE:OFFRATE, decimal numbers such as 10.4 or 10.4:-2.1)"},
+        {DIAG_OFFSET_FAR_OVER_A_DAY,
+         "will not keep the reading: the clock would be more than 31 years off: check the reading's date and time"},
         {READING_BEHIND, "reading %s: the clock is %s s behind (+-%s s)"},
         {READING_AHEAD, "reading %s: the clock is %s s ahead (+-%s s)"},
         {READING_SINCE, "since reading %s, %s days before: lost %s s, %s s of it stepped by tickwise"},

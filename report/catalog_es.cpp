@@ -69,7 +69,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
         "archivo, se registra la hora actual como nueva referencia.\n"
         "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
-        "  --quiet            no avisa cuando se registra una nueva referencia\n"
+        "  -q, --quiet        no avisa cuando se registra una nueva referencia\n"
         "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
         "                     confianza: 'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora\n"
         "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
@@ -199,6 +199,18 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_READINGS_NOT_COUNTED, "aviso: no se puede usar duvavud.readings, así que esta ejecución no queda anotada en él; para empezar de cero, use --forget-readings"_cp850},
         {DIAG_OFF_RATE_NO_DIGITS, "no hay un segundo ritmo tras los dos puntos: '%s'"_cp850},
         {DIAG_DRY_RUN_READING, "simulación: se guardaría la lectura en duvavud.readings"_cp850},
+        {DIAG_TWO_ACTIONS, "'%s' y '%s' no pueden ir juntas: indique solo una de las dos"_cp850},
+        {DIAG_OPTION_TWICE, "'%s' aparece dos veces: indíquela una sola vez"_cp850},
+        {DIAG_EXTRA_RATE,
+         "argumento de más: '%s' (escriba un solo RITMO, o RITMO:RITMO_RTC en una sola palabra)"_cp850},
+        {DIAG_RATE_WITH_OPTION, "argumento de más: '%s' (%s no lleva ritmo)"_cp850},
+        {DIAG_QUOTE_READING,
+         "no es una hora: '%s' (escriba la fecha y la hora juntas, entre comillas: --reading '%s %s')"_cp850},
+        {DIAG_RATE_MALFORMED,
+         "no es un ritmo: '%s' (escriba RITMO o RITMO:RITMO_RTC, números decimales como 10,4 o 10,4:-2,1)"_cp850},
+        {DIAG_OFFSET_FAR_OVER_A_DAY,
+         "no se guarda la lectura: el reloj estaría desviado más de 31 años; compruebe la fecha y la hora de la "
+         "lectura"_cp850},
         {READING_BEHIND, "lectura %s: el reloj va %s s atrasado (±%s s)"_cp850},
         {READING_AHEAD, "lectura %s: el reloj va %s s adelantado (±%s s)"_cp850},
         {READING_SINCE,

@@ -4,6 +4,7 @@
 #include "report/decimal.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,8 @@
 namespace tickwise {
 
 namespace {
+
+constexpr std::int64_t NANOSECONDS = 1'000'000'000;  // in a second
 
 // An unsigned integer below 2^128 in four 32-bit limbs, least significant first.
 struct Wide {
@@ -74,7 +77,7 @@ std::size_t format_exact(double value, int decimals, char point, char* out) {
     const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t mantissa = biased == 0 ? fraction_bits : fraction_bits | std::uint64_t{1} << 52;
     const int exponent = biased == 0 ? -1074 : biased - 1075;
-    std::uint32_t scale = 1;  // 10^decimals, below 2^20
+    std::uint32_t scale = 1;  // 10^decimals, below 2^30
     for (int i = 0; i < decimals; ++i) scale *= 10;
     // The whole part in `units`, its decimals' digits in `part`.
     Wide units;
@@ -84,7 +87,7 @@ std::size_t format_exact(double value, int decimals, char point, char* out) {
     if (exponent >= 0) {
         units.shift_left(exponent);  // an integer below 2^128, as the caller promises
     } else if (exponent > -100) {
-        units.multiply(scale);  // below 2^73
+        units.multiply(scale);  // below 2^83
         // Halfway cases away from zero: half a unit added, then cut.
         Wide half;
         half.limb[0] = 1;
@@ -93,7 +96,7 @@ std::size_t format_exact(double value, int decimals, char point, char* out) {
         units.shift_right(-exponent);
         part = units.divide(scale);
     } else {
-        units = {};  // below 2^-47: far under half a millionth
+        units = {};  // below 2^-47: far under half a unit of the ninth decimal
     }
     char digits[40];
     std::size_t n = 0;
@@ -114,6 +117,52 @@ std::size_t format_decimal(double value, int decimals, char point, char* out, st
     char text[DECIMAL_MAX];
     // A '-' only below zero: -0.0 is written "0".
     const std::size_t n = format_exact(value == 0.0 ? 0.0 : value, decimals, point, text);
+    if (n >= size) return 0;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return n;
+}
+
+namespace {
+
+// |value| rounded to the nanosecond by the one formatter, as whole seconds
+// and nanoseconds; |value| below 1e9.
+void to_nanoseconds(double value, std::int64_t& whole, std::int64_t& nanoseconds) {
+    char text[DECIMAL_MAX];
+    const std::size_t n = format_exact(value < 0.0 ? -value : value, 9, '.', text);
+    whole = nanoseconds = 0;
+    std::size_t i = 0;
+    for (; i < n && text[i] != '.'; ++i) whole = whole * 10 + (text[i] - '0');
+    for (++i; i < n; ++i) nanoseconds = nanoseconds * 10 + (text[i] - '0');
+}
+
+}  // namespace
+
+std::size_t format_beyond(double value, double limit, char point, char* out, std::size_t size) {
+    if (size > 0) out[0] = '\0';
+    if (!(value > -1e9 && value < 1e9) || !(limit > -1e9 && limit < 1e9)) return 0;  // NaN too
+    std::int64_t whole, nanoseconds, bound_whole, bound_nanoseconds;
+    to_nanoseconds(value, whole, nanoseconds);
+    to_nanoseconds(limit, bound_whole, bound_nanoseconds);
+    const bool past = std::fabs(value) > std::fabs(limit);
+    if (past && (whole < bound_whole || (whole == bound_whole && nanoseconds <= bound_nanoseconds))) {
+        // Rounded onto the limit or within it: one nanosecond further out.
+        whole = bound_whole;
+        nanoseconds = bound_nanoseconds + 1;
+        if (nanoseconds == NANOSECONDS) ++whole, nanoseconds = 0;
+    }
+    char text[1 + 10 + 1 + 9];  // a sign, the whole's digits, the point, the nanoseconds
+    char* p = text;
+    if (value < 0.0) *p++ = '-';
+    p = std::to_chars(p, text + sizeof text, whole).ptr;
+    if (nanoseconds != 0) {
+        *p++ = point;
+        for (std::int64_t unit = NANOSECONDS / 10; unit != 0 && nanoseconds != 0; unit /= 10) {
+            *p++ = static_cast<char>('0' + nanoseconds / unit);
+            nanoseconds %= unit;
+        }
+    }
+    const auto n = static_cast<std::size_t>(p - text);
     if (n >= size) return 0;
     std::memcpy(out, text, n);
     out[n] = '\0';

@@ -54,7 +54,14 @@ void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
     case Refusal::NotATime: return diagnostics.line<DIAG_NOT_A_TIME>(V::echo(r.text));
     case Refusal::NoSuchTime: return diagnostics.line<DIAG_NO_SUCH_TIME>(V::echo(r.text));
     case Refusal::NotSeconds: return diagnostics.line<DIAG_NOT_SECONDS>(V::echo(r.text));
-    case Refusal::OffsetOverADay: return diagnostics.line<DIAG_OFFSET_OVER_A_DAY>(V::number(static_cast<std::int64_t>(r.offset)));
+    case Refusal::OffsetOverADay: {
+        // Never cast: --behind may give up to 1e308.
+        char seconds[32];
+        if (format_beyond(r.offset, static_cast<double>(SECONDS_A_DAY), diagnostics.catalog().decimal_point, seconds,
+                          sizeof seconds) == 0)
+            return diagnostics.line<DIAG_OFFSET_FAR_OVER_A_DAY>();
+        return diagnostics.line<DIAG_OFFSET_OVER_A_DAY>(seconds);
+    }
     case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
     case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
     }

@@ -153,6 +153,7 @@ public:
     explicit Diagnostics(const MessageCatalog& catalog, Encoding encoding = Encoding::Cp850)
         : catalog_(catalog), encoding_(encoding) {}
 
+    // The edition's catalogue, for the numbers written with its decimal point.
     const MessageCatalog& catalog() const { return catalog_; }
 
     // One line: the program's name, ": ", then the key's text, its %s filled

@@ -88,7 +88,7 @@ const std::string USAGE_EN =
     "without RATE, or without that file, the present time is recorded as a new\n"
     "baseline.\n"
     "  --dry-run          report as with RATE, but change nothing\n"
-    "  --quiet            say nothing when a new baseline is recorded\n"
+    "  -q, --quiet        say nothing when a new baseline is recorded\n"
     "  --reading TIME     the true time now, from a trusted clock:\n"
     "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
     "                     readings give the rate (+-S after it: its uncertainty)\n"
@@ -108,7 +108,7 @@ const std::string USAGE_ES =
     "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
     "archivo, se registra la hora actual como nueva referencia.\n"
     "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
-    "  --quiet            no avisa cuando se registra una nueva referencia\n"
+    "  -q, --quiet        no avisa cuando se registra una nueva referencia\n"
     "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
     "                     confianza: 'AAAA-MM-DD HH:MM:SS' o HH:MM:SS, en hora\n"
     "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
@@ -357,8 +357,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {"unknown_option_of_10000_bytes",
          [](S d, S, I how) { example_state(d); how.args = {"--" + std::string(9998, 'x')}; }, 2,
          ES + "opción no reconocida '--" + std::string(62, 'x') + "...'\n" + TRY_HELP},
-        {"unknown_short_option", [](S d, S, I how) { example_state(d); how.args = {"-q"}; }, 2,
-         ES + "opción no reconocida '-q'\n" + TRY_HELP},
+        {"unknown_short_option", [](S d, S, I how) { example_state(d); how.args = {"-x"}; }, 2,
+         ES + "opción no reconocida '-x'\n" + TRY_HELP},
         {"rate_without_digits", [](S d, S, I how) { example_state(d); how.args = {"diez"}; }, 0,
          ES + "aviso: el ritmo 'diez' no tiene ninguna cifra y se toma como 0: no se corregirá nada\n"},
         {"option_word_after_the_end_of_options", [](S d, S, I how) { example_state(d); how.args = {"--", "--dry-run"}; }, 0,
@@ -467,6 +467,27 @@ std::vector<DiagnosticCase> diagnostic_cases() {
               "Pruebe 'tickwise_es --help' para más información.\n"},
         {"nothing_to_forget", [](S, S, I how) { how.args = {"--forget-readings"}; }, 0,
          ES + "no hay lecturas que descartar\n"},
+        // The command line read whole.
+        {"two_reading_options", [](S, S, I how) { how.args = {"--readings", "--forget-readings"}; }, 2,
+         ES + "'--readings' y '--forget-readings' no pueden ir juntas: indique solo una de las dos\n" + TRY_HELP},
+        {"reading_option_twice", [](S, S, I how) { how.args = {"--behind=1", "--behind", "2"}; }, 2,
+         ES + "'--behind' aparece dos veces: indíquela una sola vez\n" + TRY_HELP},
+        {"second_rate_word", [](S, S, I how) { how.args = {"10", "2"}; }, 2,
+         ES + "argumento de más: '2' (escriba un solo RITMO, o RITMO:RITMO_RTC en una sola palabra)\n" + TRY_HELP},
+        {"rate_with_a_reading_option", [](S, S, I how) { how.args = {"--readings", "10"}; }, 2,
+         ES + "argumento de más: '10' (--readings no lleva ritmo)\n" + TRY_HELP},
+        {"date_and_time_unquoted", [](S, S, I how) { how.args = {"--reading", "2027-01-05", "12:01:00"}; }, 2,
+         ES + "no es una hora: '2027-01-05' (escriba la fecha y la hora juntas, entre comillas: "
+              "--reading '2027-01-05 12:01:00')\n" + TRY_HELP},
+        {"rate_slip_at_the_colon", [](S, S, I how) { how.args = {"1e3:2"}; }, 2,
+         ES + "no es un ritmo: '1e3:2' (escriba RITMO o RITMO:RITMO_RTC, números decimales como 10,4 o "
+              "10,4:-2,1)\n" + TRY_HELP},
+        {"offset_just_over_a_day", [](S, S, I how) { how.args = {"--behind", "-86400,0000001"}; }, 1,
+         ES + "no se guarda la lectura: el reloj estaría desviado -86400,0000001 s, más de un día; compruebe la "
+              "fecha y la hora de la lectura\n"},
+        {"offset_far_over_a_day", [](S, S, I how) { how.args = {"--behind", "1" + std::string(308, '0')}; }, 1,
+         ES + "no se guarda la lectura: el reloj estaría desviado más de 31 años; compruebe la fecha y la hora de "
+              "la lectura\n"},
         {"dry_run_steps_then_stops_at_the_hardware_clock",
          [](S d, S device, I how) {
              example_state(d);

@@ -1,5 +1,5 @@
-// The options end to end: --help and --version, dry runs, and a rate word after "--" or without digits. None of them
-// changes the state file or sets the clock.
+// The options end to end: --help and --version, dry runs, a rate word after "--" or without digits, and the forms
+// GNU tools accept (--reading=, --behind=, -q). None of them changes the state file or sets the clock.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,56 @@ std::vector<E2ECase> rate_words() {
     };
 }
 
+// The forms GNU tools accept, and rates without a digit before the point.
+std::vector<E2ECase> forms() {
+    const std::string no_rate_yet = "no rate yet: the readings span less than a day; read again after 1996-01-17 20:00:00\n";
+    return {
+        // 36 hours at 0.5 s a day are 0.75 s, and the carried 0.25 makes 1 s.
+        {.name = "rate_without_a_whole",
+         .how = as_if_privileged(at(T0, {"--dry-run", ".5"})),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "0.750000", "0.250000", "1.000000") +
+                           "\nBefore 20:0:0:12 Now 20:0:1:12 ",
+                    .err = "tickwise_en: dry run: would save duvavud.dat and step the clock by 1 s\n"}},
+        // A gain, never applied.
+        {.name = "negative_rate_without_a_whole",
+         .how = at(T0, {"--dry-run", "-.5"}),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "-0.750000", "0.250000", "-0.500000"),
+                    .err = "tickwise_en: dry run: nothing is due: would change nothing\n"}},
+        // A point with no digits after it is trailing text, as "12s" is: 10.
+        {.name = "rate_with_a_point_and_no_decimals",
+         .how = as_if_privileged(at(T0, {"--dry-run", "10."})),
+         .state = EXAMPLE,
+         .expect = {.status = 0,
+                    .out = HEAD_EN + "\nBefore 20:0:0:12 Now 20:0:15:12 ",
+                    .err = "tickwise_en: dry run: would save duvavud.dat and step the clock by 15 s\n"}},
+        {.name = "short_quiet",
+         .how = at(T0, {"-q"}),
+         .state = NONE,
+         .expect = {.status = 0, .state = state_bytes(int32_t(NOW), 0.0f)}},
+        // The clock shows 20:00:00.12.
+        {.name = "reading_after_equals",
+         .how = at(T0, {"--dry-run", "--reading=1996-01-16 20:00:00"}),
+         .state = NONE,
+         .expect = {.status = 0,
+                    .out = "reading 1: the clock is 0.1 s ahead (+-0.3 s)\n" + no_rate_yet,
+                    .err = "tickwise_en: dry run: would keep the reading in duvavud.readings\n",
+                    .state = NONE}},
+        {.name = "behind_after_equals_spanish",
+         .how = at(T0, {"--dry-run", "--behind=27"}, "es"),
+         .state = NONE,
+         .expect = {.status = 0,
+                    .out = "lectura 1: el reloj va 27,0 s atrasado (\xF1" "1,0 s)\n"
+                           "a\xA3n no hay ritmo: las lecturas abarcan menos de un d\xA1" "a; tome otra lectura despu\x82s "
+                           "del 1996-01-17 20:00:00\n",
+                    .err = "tickwise_es: simulaci\xA2n: se guardar\xA1" "a la lectura en duvavud.readings\n",
+                    .state = NONE}},
+    };
+}
+
 class Options : public ::testing::TestWithParam<E2ECase> {};
 
 TEST_P(Options, Run) { run_and_check(GetParam()); }
@@ -109,6 +159,7 @@ TEST_P(Options, Run) { run_and_check(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(HelpAndVersion, Options, ::testing::ValuesIn(help_and_version()), row_name);
 INSTANTIATE_TEST_SUITE_P(DryRun, Options, ::testing::ValuesIn(dry_runs()), row_name);
 INSTANTIATE_TEST_SUITE_P(RateWord, Options, ::testing::ValuesIn(rate_words()), row_name);
+INSTANTIATE_TEST_SUITE_P(Form, Options, ::testing::ValuesIn(forms()), row_name);
 
 }  // namespace
 }  // namespace tickwise::testing::e2e

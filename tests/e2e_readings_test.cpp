@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/readings_file.h"
 #include "harness.h"
@@ -145,7 +147,18 @@ TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
                  "tickwise_en: will not keep the reading: the clock would be -86401 s off, more than a day: check the "
                  "reading's date and time\n"},
              Row{{"--behind", "-86400.5"}, 1,
-                 "tickwise_en: will not keep the reading: the clock would be -86400 s off, more than a day: check the "
+                 "tickwise_en: will not keep the reading: the clock would be -86400.5 s off, more than a day: check "
+                 "the reading's date and time\n"},
+             // Over a day by a tenth of a microsecond: never printed as the day itself.
+             Row{{"--behind", "86400.0000001"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be 86400.0000001 s off, more than a day: "
+                 "check the reading's date and time\n"},
+             Row{{"--behind", "-86400.00000000001"}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be -86400.000000001 s off, more than a "
+                 "day: check the reading's date and time\n"},
+             // 1e308 is a finite double, and no integer holds it.
+             Row{{"--behind", "1" + std::string(308, '0')}, 1,
+                 "tickwise_en: will not keep the reading: the clock would be more than 31 years off: check the "
                  "reading's date and time\n"},
          }) {
         const Outcome o = run("2026-12-21 12:00:00", 1000, k.args);

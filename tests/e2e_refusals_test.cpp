@@ -172,6 +172,70 @@ std::vector<RefusalCase> options() {
     };
 }
 
+// A command line that cannot be read whole, wherever the fault stands: its line in full, exit status 2, and the
+// directory exactly as it was, what an earlier run left behind included. Nothing is read or removed first.
+struct CommandLineCase {
+    const char* name = nullptr;
+    std::vector<std::string> args = {};
+    std::string err = {};  // the line before the one naming --help
+};
+
+void PrintTo(const CommandLineCase& k, std::ostream* os) { *os << k.name; }
+
+const std::string RATE_SLIP = "' (give RATE or RATE:OFFRATE, decimal numbers such as 10.4 or 10.4:-2.1)\n";
+
+std::vector<CommandLineCase> command_lines() {
+    const std::string not_a_time = "' (give YYYY-MM-DD HH:MM:SS or HH:MM:SS, local time)\n";
+    const std::string extra = "tickwise_en: extra argument '";
+    return {
+        {"two_reading_options", {"--readings", "--forget-readings"},
+         "'--readings' and '--forget-readings' cannot go together: give one of them\n"},
+        {"forget_after_a_reading", {"--reading", "12:00:00", "--forget-readings"},
+         "'--reading' and '--forget-readings' cannot go together: give one of them\n"},
+        {"reading_twice", {"--reading", "12:00:00", "--reading=12:00:01"}, "'--reading' is given twice: give it once\n"},
+        {"unknown_after_a_reading", {"--reading", "12:00:00", "--bogus"}, "unrecognised option '--bogus'\n"},
+        {"unknown_after_forgetting", {"--forget-readings", "--dryrun"}, "unrecognised option '--dryrun'\n"},
+        {"reading_not_a_time", {"--reading", "25:61:00"}, "not a time: '25:61:00" + not_a_time},
+        {"reading_after_equals_not_a_time", {"--dry-run", "--reading=12:60:00"}, "not a time: '12:60:00" + not_a_time},
+        {"reading_with_a_bad_uncertainty", {"--reading", "12:00:00 +-0"}, "not a time: '12:00:00 +-0" + not_a_time},
+        {"behind_not_seconds", {"--behind", "27s"}, "not a number of seconds: '27s'\n"},
+        {"behind_after_equals_not_seconds", {"--behind=1e3"}, "not a number of seconds: '1e3'\n"},
+        {"date_and_time_unquoted", {"--reading", "2027-01-05", "12:01:00"},
+         "not a time: '2027-01-05' (quote a date and time together: --reading '2027-01-05 12:01:00')\n"},
+        {"second_rate_word", {"10", "2"}, "extra argument '2': give one RATE, or RATE:OFFRATE as one word\n"},
+        {"rate_with_readings", {"--readings", "10"}, "extra argument '10': --readings takes no rate\n"},
+        {"rate_with_a_reading", {"10", "--behind", "3"}, "extra argument '10': --behind takes no rate\n"},
+        {"colon_without_a_first_rate", {":5"}, "not a rate: ':5" + RATE_SLIP},
+        {"blank_before_the_colon", {"10 :5"}, "not a rate: '10 :5" + RATE_SLIP},
+        {"point_before_the_colon", {"10.:5"}, "not a rate: '10.:5" + RATE_SLIP},
+        {"exponent_before_the_colon", {"1e3:2"}, "not a rate: '1e3:2" + RATE_SLIP},
+        {"two_colons", {"10:5:3"}, "not a rate: '10:5:3" + RATE_SLIP},
+        {"colon_alone", {":"}, "not a rate: ':" + RATE_SLIP},
+        {"colon_slip_in_a_dry_run", {"--dry-run", "1e3:2"}, "not a rate: '1e3:2" + RATE_SLIP},
+    };
+}
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, IsRefusedWholeBeforeAnythingIsReadOrRemoved) {
+    const CommandLineCase& k = GetParam();
+    Scratch dir;
+    dir.write("duvavud.dat.new", "half");
+    dir.write("duvavud.readings.new", "half");
+    const std::string before = dir.snapshot();
+
+    const Outcome o = run_tool(dir.path(), at("2026-12-21 12:00:00", k.args));
+
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: " + k.err + TRY_HELP);
+    EXPECT_EQ(dir.snapshot(), before) << "nothing written, nothing removed";
+    EXPECT_TRUE(o.clock_calls.empty()) << o.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine, ::testing::ValuesIn(command_lines()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 void PrintTo(const RefusalCase& k, std::ostream* os) { *os << k.name; }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};

@@ -81,6 +81,10 @@ TEST_P(ReadingTime, Parses) {
     const ZoneFixture zone(k.tz);
     const ReadingText r = parse_reading_time(k.text, utc(k.today), READING_SIGMA);
     ASSERT_EQ(r.status, k.status) << k.text;
+    // What the command line refuses before the clock is read is exactly what is
+    // no time whatever the day and the zone: all but a moment before 1970.
+    const bool before_1970 = std::strstr(k.name, "1970") != nullptr;
+    EXPECT_EQ(reading_time_well_formed(k.text, READING_SIGMA), k.status != NOT_A_TIME || before_1970) << k.text;
     if (k.status != OK) return;
     EXPECT_EQ(r.seconds, utc(k.utc)) << k.text;
     EXPECT_EQ(r.nanoseconds, k.nanoseconds) << k.text;
@@ -369,6 +373,30 @@ TEST(FormatDecimalExact, AgreesWithTheExactExpansion) {
         }
         ASSERT_EQ(std::string(out, n), exact_rounding(value, decimals, ',')) << value << " with " << decimals;
     }
+}
+
+// Seconds past a limit never read as the limit: a refusal of "more than a
+// day" never says 86400 s.
+TEST(FormatBeyond, NeverPrintsTheLimitForAValuePastIt) {
+    struct Row {
+        double value;
+        char point;
+        const char* text;  // "" for none
+    };
+    for (const Row& k : {Row{86401.0, '.', "86401"}, Row{86400.0000001, '.', "86400.0000001"},
+                         Row{86400.00000000001, '.', "86400.000000001"}, Row{-86400.00000000001, '.', "-86400.000000001"},
+                         Row{std::nextafter(86400.0, 1e9), '.', "86400.000000001"}, Row{-86400.5, ',', "-86400,5"},
+                         Row{86400.9999999999, '.', "86401"}, Row{5.25, '.', "5.25"}, Row{999999999.0, '.', "999999999"},
+                         Row{1e9, '.', ""}, Row{-1e308, '.', ""}, Row{std::numeric_limits<double>::quiet_NaN(), '.', ""},
+                         Row{std::numeric_limits<double>::infinity(), '.', ""}}) {
+        char out[32];
+        const std::size_t n = format_beyond(k.value, 86400.0, k.point, out, sizeof out);
+        EXPECT_EQ(std::string(out), k.text) << std::setprecision(17) << k.value;
+        EXPECT_EQ(n, std::strlen(k.text));
+    }
+    char small[4];
+    EXPECT_EQ(format_beyond(86401.0, 86400.0, '.', small, sizeof small), 0u);
+    EXPECT_STREQ(small, "");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ bool sigma_in_range(double sigma) { return sigma > 0.0 && sigma <= tickwise::MAX
 
 void check_time(const char* text) {
     const ReadingText r = tickwise::parse_reading_time(text, TODAY, tickwise::READING_SIGMA);
+    // The command line refuses before the clock is read only what is never a time.
+    if (r.status != ReadingText::NotATime && !tickwise::reading_time_well_formed(text, tickwise::READING_SIGMA))
+        std::abort();
     if (r.status != ReadingText::Ok) return;
     if (r.seconds < 0 || r.nanoseconds < 0 || r.nanoseconds > 999999999 || !sigma_in_range(r.sigma)) std::abort();
     const time_t moment = static_cast<time_t>(r.seconds);
