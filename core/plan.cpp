@@ -290,7 +290,7 @@ Plan decide_reading(const Observation& seen) {
         if (!given.ok) return refuse({.kind = Refusal::NotSeconds, .text = seen.reading, .usage = true});
         offset = given.seconds, sigma = given.sigma;
     } else {
-        const ReadingText given = parse_reading_time(seen.reading, seen.now, READING_SIGMA);
+        const ReadingText& given = seen.reading_time;
         if (given.status != ReadingText::Ok)
             return refuse({.kind = given.status == ReadingText::NotATime ? Refusal::NotATime : Refusal::NoSuchTime,
                            .text = seen.reading, .usage = true});

@@ -11,6 +11,7 @@
 
 #include "core/file_table.h"
 #include "core/rate_fit.h"
+#include "core/reading_text.h"
 #include "report/report.h"
 
 namespace tickwise {
@@ -35,6 +36,7 @@ struct Observation {
     enum Mode { Correct, Reading, ListReadings, ForgetReadings } mode = Correct;
     const char* reading = nullptr;  // Reading: the true time as typed, or the seconds behind
     bool behind = false;            // Reading: the seconds behind
+    ReadingText reading_time;       // Reading, not behind: the typed time read in TZ's local time, near `now`
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
     std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so

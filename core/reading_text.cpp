@@ -3,6 +3,8 @@
 
 #include "core/reading_text.h"
 
+#include <utility>
+
 #include "core/units.h"
 
 #include <algorithm>
@@ -88,7 +90,7 @@ bool read_uncertainty(const char* p, double default_sigma, double& sigma) {
         if (!read_decimal(p, sigma)) return false;
         p = skip_blanks(p);
     }
-    return *p == '\0' && sigma > 0.0 && sigma <= MAX_SIGMA;
+    return *p == '\0' && sigma >= MIN_SIGMA && sigma <= MAX_SIGMA;
 }
 
 bool same_fields(const tm& a, const tm& b) {
@@ -98,32 +100,33 @@ bool same_fields(const tm& a, const tm& b) {
 
 constexpr time_t DAY = SECONDS_A_DAY;
 
-// The moment the local time `fields` names; false where there is none: a
+// The moments the local time `fields` names; none where there is none: a
 // month not 1-12, a day not in its month (the C library would carry either
 // into the next), a time the zone skips. A moment reads as the fields where it
 // is the fields read as UTC less the zone's offset at that moment. No zone
 // changes its offset twice in two days, so its offsets a day either side are
 // the only ones it can have there: one moment, or none in the gap a
-// spring-forward skips, or two in the autumn hour that happens twice. Of those
-// the first is taken, in summer time: tm_isdst = 1 where both exist (in
-// Europe/Dublin, whose winter is its daylight-saving time, the first has
-// tm_isdst = 0).
-bool local_moment(const tm& fields, time_t& moment) {
+// spring-forward skips, or two in the autumn hour that happens twice, earlier
+// first. Returns how many.
+int local_moments(const tm& fields, time_t (&moments)[2]) {
     tm utc = fields;
     const time_t naive = timegm(&utc);  // cannot fail for years 0 to 9999
-    bool found = false;
+    int found = 0;
     for (const time_t probe : {naive - DAY, naive + DAY}) {
         tm local;
-        if (localtime_r(&probe, &local) == nullptr) return false;
+        if (localtime_r(&probe, &local) == nullptr) return 0;
         const time_t candidate = naive - local.tm_gmtoff;
-        if (localtime_r(&candidate, &local) == nullptr) return false;
-        if (same_fields(local, fields) && (!found || candidate < moment)) {
-            moment = candidate;
-            found = true;
-        }
+        if (localtime_r(&candidate, &local) == nullptr) return 0;
+        if (!same_fields(local, fields) || (found == 1 && moments[0] == candidate)) continue;
+        moments[found++] = candidate;
     }
+    if (found == 2 && moments[1] < moments[0]) std::swap(moments[0], moments[1]);
     return found;
 }
+
+// An undated time is the one nearest the clock, on yesterday's, today's or
+// tomorrow's date, within half a day of it.
+constexpr time_t NEAREST_WITHIN = DAY / 2;
 
 // The fields of a typed time, as read before the calendar is consulted.
 struct TypedTime {
@@ -168,7 +171,7 @@ bool reading_time_well_formed(const char* text, double default_sigma) {
     return read_typed_time(text, default_sigma, t);
 }
 
-ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma) {
+ReadingText parse_reading_time(const char* text, std::int64_t now, double default_sigma) {
     ReadingText r;  // NotATime until the end
     TypedTime t;
     if (!read_typed_time(text, default_sigma, t)) return r;
@@ -179,24 +182,47 @@ ReadingText parse_reading_time(const char* text, std::int64_t today, double defa
     const double sigma = t.sigma;
 
     tzset();  // localtime_r need not read TZ itself
-    if (!dated) {
-        const time_t now = static_cast<time_t>(today);
-        tm local;
-        if (localtime_r(&now, &local) == nullptr) return r;
-        year = local.tm_year + 1900;
-        month = local.tm_mon + 1;
-        day = local.tm_mday;
-    }
-    r.status = ReadingText::NoSuchDate;
     tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
     time_t moment = 0;
-    if (!local_moment(fields, moment)) return r;
+    r.status = ReadingText::NoSuchDate;
+    if (dated) {
+        // As typed; of the autumn hour that happens twice, the first.
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = day;
+        time_t moments[2];
+        if (local_moments(fields, moments) == 0) return r;
+        moment = moments[0];
+    } else {
+        const time_t clock = static_cast<time_t>(now);
+        tm local;
+        if (localtime_r(&clock, &local) == nullptr) return r;
+        bool found = false;
+        for (int shift = -1; shift <= 1; ++shift) {
+            // The local date a day either side, through UTC's calendar.
+            tm date{};
+            date.tm_year = local.tm_year;
+            date.tm_mon = local.tm_mon;
+            date.tm_mday = local.tm_mday + shift;
+            date.tm_hour = 12;
+            const time_t noon = timegm(&date);
+            if (gmtime_r(&noon, &date) == nullptr) return r;
+            fields.tm_year = date.tm_year;
+            fields.tm_mon = date.tm_mon;
+            fields.tm_mday = date.tm_mday;
+            time_t moments[2];
+            const int n = local_moments(fields, moments);
+            for (int i = 0; i < n; ++i) {
+                const time_t off = moments[i] > clock ? moments[i] - clock : clock - moments[i];
+                const time_t best = moment > clock ? moment - clock : clock - moment;
+                if (off <= NEAREST_WITHIN && (!found || off < best)) moment = moments[i], found = true;
+            }
+        }
+        if (!found) return r;
+    }
     // A reading is taken now: a year before 1970 is a slip of the hand, and
     // nothing this clock keeps counts from before then.
     if (moment < 0) {

@@ -26,18 +26,21 @@ struct ReadingText {
     double sigma = 0.0;        // the uncertainty given after it, else the default; seconds
 };
 
-// "YYYY-MM-DD HH:MM:SS[.d...]", or "HH:MM:SS[.d...]" on the local date of
-// `today` (seconds since 1970), in the local time of TZ. Blanks around it and
+// "YYYY-MM-DD HH:MM:SS[.d...]", or "HH:MM:SS[.d...]" nearest the clock `now`
+// (seconds since 1970) on yesterday's, today's or tomorrow's local date, and
+// within half a day of it; in a repeated local hour, the pass nearer the
+// clock. In the local time of TZ. Blanks around it and
 // between date and time; the month, day and hour may have one digit. After it
 // optionally "±S" (UTF-8) or "+-S", blanks allowed around the sign, S a
 // decimal with '.' or ','; default_sigma without one. Up to 9 fraction digits
 // are kept, the rest dropped.
 //   NotATime: anything else left over, a field of the time out of its range
 //   (hours 0-23, minutes and seconds 0-59: no leap second can be typed), a
-//   sigma not positive or over MAX_SIGMA, a moment before 1970.
+//   sigma under MIN_SIGMA or over MAX_SIGMA, a moment before 1970.
 //   NoSuchDate: a month not 1-12, a day not in its month, or a local time a
-//   spring-forward skips. Of the autumn hour that happens twice, the first.
-ReadingText parse_reading_time(const char* text, std::int64_t today, double default_sigma);
+//   spring-forward skips (an undated one: none within half a day). Of a
+//   dated autumn hour that happens twice, the first.
+ReadingText parse_reading_time(const char* text, std::int64_t now, double default_sigma);
 
 // Whether parse_reading_time would read `text` at all: its form, each field
 // of the time within its range and the uncertainty; not the date against the

@@ -102,6 +102,9 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     if (seen.off_rate || seen.mode == Observation::Reading || (correcting && readings))
         seen.boot_error = effects.read_boot_clocks(seen.boot);
     if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
+    // The time zone's rules are read here, so that the decision reads none.
+    if (seen.mode == Observation::Reading && !seen.behind)
+        seen.reading_time = parse_reading_time(seen.reading, seen.now, READING_SIGMA);
     if ((seen.mode == Observation::Reading || seen.mode == Observation::ListReadings) &&
         effects.enabled_timer(asked.timer, seen.timer) != 0)
         seen.timer[0] = '\0';

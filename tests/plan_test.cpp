@@ -321,6 +321,8 @@ Observation reading(const char* text, std::int64_t now, ReadingsLoad kept, std::
     o.boot.monotonic = monotonic;
     o.boot.boottime = monotonic;
     o.readings = kept;
+    // As the run reads it before the decision: in TZ's local time.
+    if (!behind) o.reading_time = parse_reading_time(text, now, READING_SIGMA);
     return o;
 }
 

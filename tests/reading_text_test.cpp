@@ -192,7 +192,24 @@ INSTANTIATE_TEST_SUITE_P(Calendar, ReadingTime, testing::Values(
     TimeCase{.name = "TodayPastMidnightUtc", .text = "00:10:00", .utc = "2026-07-01 00:10:00",
              .today = "2026-07-01 00:30:00"},
     TimeCase{.name = "TodayBeforeMidnightNewYork", .text = "23:00:00", .utc = "2026-07-01 03:00:00",
-             .tz = "America/New_York", .today = "2026-07-01 02:00:00"}),
+             .tz = "America/New_York", .today = "2026-07-01 02:00:00"},
+    // An undated time is the one nearest the clock: across midnight either way,
+    // and within half a day, so that a 12-hour slip reads as one.
+    TimeCase{.name = "NearestIsYesterday", .text = "23:59:58", .utc = "2027-01-05 23:59:58",
+             .today = "2027-01-06 00:00:02"},
+    TimeCase{.name = "NearestIsTomorrow", .text = "00:00:02", .utc = "2027-01-06 00:00:02",
+             .today = "2027-01-05 23:59:58"},
+    TimeCase{.name = "AnHourOffIsToday", .text = "13:00:05", .utc = "2027-01-05 13:00:05",
+             .today = "2027-01-05 12:00:00"},
+    TimeCase{.name = "TwelveHoursOffIsTheNearerDay", .text = "12:30:05", .utc = "2027-01-04 12:30:05",
+             .today = "2027-01-05 00:30:00"},
+    TimeCase{.name = "NearestMadridAcrossMidnight", .text = "23:59:58", .utc = "2027-01-05 22:59:58",
+             .tz = "Europe/Madrid", .today = "2027-01-05 23:00:02"},
+    // In the hour that happens twice, the pass nearer the clock.
+    TimeCase{.name = "MadridRepeatNearerIsTheSecond", .text = "02:40:00", .utc = "2026-10-25 01:40:00",
+             .tz = "Europe/Madrid", .today = "2026-10-25 01:50:00"},
+    TimeCase{.name = "MadridRepeatNearerIsTheFirst", .text = "02:40:00", .utc = "2026-10-25 00:40:00",
+             .tz = "Europe/Madrid", .today = "2026-10-25 00:50:00"}),
     case_name);
 
 TEST(ReadingTimeDefault, SigmaPassedThroughAndChecked) {
