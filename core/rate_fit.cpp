@@ -123,6 +123,11 @@ Solution solve(std::span<const Reading> readings, const RateFit& origin, int slo
 
 bool certain(double value, double sigma) { return sigma <= MAX_RELATIVE_SIGMA * std::fabs(value); }
 
+bool off_rate_known(double value, double sigma) {
+    const double allowed = MAX_RELATIVE_SIGMA * std::fabs(value);
+    return sigma <= (allowed > OFF_RATE_FLOOR ? allowed : OFF_RATE_FLOOR) && std::fabs(value) < FASTEST_OFF_RATE;
+}
+
 }  // namespace
 
 RateFit fit_rates(std::span<const Reading> readings) {
@@ -148,7 +153,7 @@ RateFit fit_rates(std::span<const Reading> readings) {
             first_clock = r.clock < first_clock ? r.clock : first_clock;
             last_clock = r.clock > last_clock ? r.clock : last_clock;
             const double elapsed = r.clock - last->clock;
-            if (elapsed > 0.0) {
+            if (elapsed > MIN_SHARE_INTERVAL) {
                 const double share = (r.running - last->running) / elapsed;
                 min_share = !shares || share < min_share ? share : min_share;
                 max_share = !shares || share > max_share ? share : max_share;
@@ -170,7 +175,7 @@ RateFit fit_rates(std::span<const Reading> readings) {
     fit.why = FitWhy::NoMix;
     if (shares && max_share - min_share >= MIN_SHARE_SPREAD) {
         const Solution two = solve(readings, fit, 2);
-        if (two.ok && certain(two.slope[0], two.sigma[0])) {
+        if (two.ok && certain(two.slope[0], two.sigma[0]) && (off_rate_known(two.slope[1], two.sigma[1]))) {
             fit.kind = FitKind::Two;
             fit.why = FitWhy::None;
             fit.rate = two.slope[0];

@@ -19,6 +19,14 @@ inline constexpr double MIN_SPAN = SECONDS_A_DAY;  // seconds of clock time the 
 inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma over |rate|, inclusive
 // The running shares of the intervals must differ by this much for two rates.
 inline constexpr double MIN_SHARE_SPREAD = 0.2;
+// An interval this short (seconds) carries no rate: two readings a minute
+// apart confirm each other, and weigh nothing in the shares.
+inline constexpr double MIN_SHARE_INTERVAL = 60.0;
+// Two rates only when the off rate is known to a tenth of itself or to
+// OFF_RATE_FLOOR, whichever is larger (one standard deviation), and is under
+// FASTEST_OFF_RATE: else one rate, TooUncertain.
+inline constexpr double OFF_RATE_FLOOR = 0.1;       // seconds a day
+inline constexpr double FASTEST_OFF_RATE = 1000.0;  // seconds a day
 
 // One comparison with a trusted clock. All in seconds.
 struct Reading {

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RateFitWeights, testing::Values(
 // hardware clock 2 s a day off, tickwise steps the whole seconds owed.
 struct TenHourMachine {
     static constexpr double RATE = 10.0, OFF_RATE = 2.0, START_LOSS = 1.25;
+    // Read at 08:30 and 17:30 for a month: enough to know the off rate to a tenth.
+    static constexpr int DAYS = 30;
 
     static double running_at(double t) {  // seconds since T0 - 2 h (08:00 of day 0)
         const double since = t - (T0 - 2 * HOUR);
@@ -122,7 +124,7 @@ struct TenHourMachine {
     }
     static std::vector<Reading> readings() {
         std::vector<Reading> r;
-        for (int day = 0; day < 10; ++day) {
+        for (int day = 0; day < DAYS; ++day) {
             r.push_back(at(T0 - 1.5 * HOUR + day * DAY));  // 08:30
             r.push_back(at(T0 + 7.5 * HOUR + day * DAY));  // 17:30
         }
@@ -137,15 +139,15 @@ TEST(RateFit, TwoRatesFromReadingsAroundPowerOffs) {
     EXPECT_EQ(fit.why, FitWhy::None);
     EXPECT_NEAR(fit.rate, TenHourMachine::RATE, 1e-9);
     EXPECT_NEAR(fit.off_rate, TenHourMachine::OFF_RATE, 1e-9);
-    EXPECT_EQ(fit.used, 20);
-    EXPECT_EQ(fit.dof, 17);
+    EXPECT_EQ(fit.used, 2 * TenHourMachine::DAYS);
+    EXPECT_EQ(fit.dof, 2 * TenHourMachine::DAYS - 3);
     EXPECT_LT(fit.chi2, 1e-12);
     EXPECT_GT(fit.rate_sigma, 0.0);
     EXPECT_GT(fit.off_rate_sigma, 0.0);
     for (std::size_t i = 0; i < readings.size(); ++i)
         EXPECT_NEAR(fit.residual[i], 0.0, 1e-9) << i;
     // A week after the last reading, at 13:00: as the machine would lose.
-    const Reading later = TenHourMachine::at(T0 + 17 * DAY + 3 * HOUR);
+    const Reading later = TenHourMachine::at(T0 + (TenHourMachine::DAYS + 7) * DAY + 3 * HOUR);
     EXPECT_NEAR(predicted_loss(fit, later.clock, later.running), later.offset + later.stepped, 1e-9);
     EXPECT_NEAR(residual(fit, later), 0.0, 1e-9);
 }
@@ -174,7 +176,7 @@ TEST(RateFit, ExcludedReadingKeepsItsResidual) {
     readings.insert(readings.begin() + 5, slip);
     const RateFit fit = fit_rates(readings);
     ASSERT_EQ(fit.kind, FitKind::Two);
-    EXPECT_EQ(fit.used, 20);
+    EXPECT_EQ(fit.used, 2 * TenHourMachine::DAYS);
     EXPECT_NEAR(fit.rate, TenHourMachine::RATE, 1e-9);
     EXPECT_NEAR(fit.off_rate, TenHourMachine::OFF_RATE, 1e-9);
     EXPECT_NEAR(fit.residual[5], HOUR, 1e-9);
@@ -250,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RateFitRefusals, testing::Values(
     RefusalCase{"just_uncertain", {on_always(0, 0, 0), on_always(4.2, 4.2, 0)}, FitKind::None, FitWhy::TooUncertain, 1.0},
     RefusalCase{"just_certain", {on_always(0, 0, 0), on_always(4.25, 4.25, 0)}, FitKind::One, FitWhy::NoMix, 1.0},
     RefusalCase{"shares_0_19_apart", three_days(1.0, 0.81), FitKind::One, FitWhy::NoMix, 10.0},
-    RefusalCase{"shares_0_21_apart", three_days(1.0, 0.79), FitKind::Two, FitWhy::None, 10.0},
+    // Shares apart enough, but two days cannot tell the off rate to a tenth: one rate.
+    RefusalCase{"shares_0_21_apart", three_days(1.0, 0.79), FitKind::One, FitWhy::TooUncertain, 10.0},
     // Two rates looked for, but only ten minutes show the running rate: the
     // running rate +- 60 s a day, and one rate is given.
     RefusalCase{"two_rates_uncertain",
