@@ -4,6 +4,7 @@
 #include "core/plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ constexpr double FASTEST_RATE = 1000.0;  // seconds a day
 // Of the readings' span, the share off or suspended above which one rate
 // is worth a line saying why there are not two.
 constexpr double OFF_SHARE_NOTED = 0.05;
+// A reading more than BIG_OFFSET off is confirmed only by the next one
+// within this: a minute later does, a week later cannot tell a slip apart.
+constexpr double CONFIRM_WITHIN = 3600.0;  // seconds
 // Before a rate, the earliest a reading is asked for again after the last.
 constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
@@ -188,14 +192,9 @@ Plan decide_two_rates(const Observation& seen, double extra) {
     return plan;
 }
 
-// The fit's readings: seconds, origins the file's own.
-std::size_t fit_input(const ReadingsRecord& record, std::size_t left_out, std::array<Reading, MAX_READINGS>& in) {
-    for (std::size_t i = 0; i < record.count; ++i) {
-        const KeptReading& k = record.readings[i];
-        in[i] = {seconds_of(k.clock), k.offset, k.sigma, static_cast<double>(k.stepped),
-                 seconds_of(k.running), i < left_out};
-    }
-    return record.count;
+// The fit's reading of a kept one: seconds, origins the file's own.
+Reading fit_reading(const KeptReading& k, bool excluded) {
+    return {seconds_of(k.clock), k.offset, k.sigma, static_cast<double>(k.stepped), seconds_of(k.running), excluded};
 }
 
 // Whether something else set the clock between reading `a` and a moment of
@@ -212,32 +211,119 @@ bool set_by_something_else(const KeptReading& a, const BootId& boot, std::int64_
 }
 
 // Readings before an interval in which something else set the clock, or an
-// NTP service kept it, are left out.
-std::size_t left_out_of(const ReadingsRecord& record) {
+// NTP service kept it, are left out; `by_ntp`: the last such interval's NTP.
+std::size_t left_out_of(const ReadingsRecord& record, bool& by_ntp) {
     std::size_t left_out = 0;
+    by_ntp = false;
     for (std::size_t i = 1; i < record.count; ++i) {
         const KeptReading& a = record.readings[i - 1];
         const KeptReading& b = record.readings[i];
-        if (b.synchronised || set_by_something_else(a, b.boot, b.clock, b.boottime, b.stepped - a.stepped)) left_out = i;
+        const bool set = set_by_something_else(a, b.boot, b.clock, b.boottime, b.stepped - a.stepped);
+        if (b.synchronised || set) left_out = i, by_ntp = b.synchronised && !set;
     }
     return left_out;
 }
 
+// How far reading `b` misses reading `a`'s loss carried on at `rate` (s a
+// day, known to `rate_sigma`), and the uncertainty of that miss; without a
+// rate, FASTEST_RATE either way is one standard deviation of it.
+void pairwise_miss(const Reading& a, const Reading& b, double rate, double rate_sigma, double& miss, double& sigma) {
+    const double days = days_of(b.clock - a.clock - (b.stepped - a.stepped));
+    const double known = rate == rate ? rate : 0.0;
+    const double spread = rate == rate ? rate_sigma : FASTEST_RATE;
+    miss = (b.offset + b.stepped) - (a.offset + a.stepped) - known * days;
+    const double carried = spread * (days < 0 ? -days : days);
+    sigma = std::sqrt(a.sigma * a.sigma + b.sigma * b.sigma + carried * carried);
+}
+
+bool misses(double miss, double sigma) {
+    const double magnitude = miss < 0 ? -miss : miss;
+    return magnitude > OUTLIER_SIGMAS * sigma && magnitude > OUTLIER_FLOOR;
+}
+
+// Where each reading stands, oldest first: each is judged against the fit of
+// those before it that stand, or, before there is a fit, against the last
+// of them; one more than BIG_OFFSET off waits for the next to agree.
+void stand(const ReadingsRecord& record, ReadingsView& v) {
+    std::array<Reading, MAX_READINGS> in{};
+    for (std::size_t i = 0; i < record.count; ++i) {
+        in[i] = fit_reading(record.readings[i], true);
+        v.standing[i] = i < v.left_out ? Standing::LeftOut : Standing::Fitted;
+        v.confirmed_by[i] = MAX_READINGS;
+    }
+    std::size_t last = MAX_READINGS;  // the latest Fitted so far
+    for (std::size_t i = v.left_out; i < record.count; ++i) {
+        Reading& r = in[i];
+        const RateFit before = fit_rates({in.data(), i});
+        double miss = 0.0, sigma = 0.0;
+        const double predicted = predicted_loss(before, r.clock, r.running);
+        if (predicted == predicted && last != MAX_READINGS) {
+            // Against the fit, carried from the latest reading it holds.
+            const double rate_sigma = before.kind == FitKind::Two && before.off_rate_sigma > before.rate_sigma
+                                          ? before.off_rate_sigma
+                                          : before.rate_sigma;
+            const double days = days_of(r.clock - in[last].clock);
+            const double carried = rate_sigma * (days < 0 ? -days : days);
+            miss = r.offset + r.stepped - predicted;
+            sigma = std::sqrt(r.sigma * r.sigma + in[last].sigma * in[last].sigma + carried * carried);
+        } else if (last != MAX_READINGS) {
+            pairwise_miss(in[last], r, RateFit::NaN, RateFit::NaN, miss, sigma);
+        }
+        if (last != MAX_READINGS && misses(miss, sigma)) {
+            v.standing[i] = Standing::Outlier;
+            v.miss[i] = miss;
+            v.miss_sigma[i] = sigma;
+            continue;
+        }
+        // More than BIG_OFFSET off: made up only where the fit of the others
+        // holds it, or another reading within CONFIRM_WITHIN agrees with it.
+        if (std::fabs(r.offset) > BIG_OFFSET && !(predicted == predicted && last != MAX_READINGS)) {
+            const auto agrees = [&](const Reading& other) {
+                if (std::fabs(other.clock - r.clock) > CONFIRM_WITHIN) return false;
+                double m = 0.0, sd = 0.0;
+                pairwise_miss(r, other, RateFit::NaN, RateFit::NaN, m, sd);
+                return !misses(m, sd);
+            };
+            if (last != MAX_READINGS && agrees(in[last])) {
+                v.confirmed_by[i] = last;
+            } else if (i + 1 < record.count && agrees(in[i + 1])) {
+                v.confirmed_by[i] = i + 1;
+            } else {
+                v.standing[i] = Standing::Unconfirmed;
+                continue;
+            }
+        }
+        r.excluded = false;
+        last = i;
+    }
+    // An outlier the next reading agrees with, both missing the others: a shift.
+    for (std::size_t i = v.left_out; i + 1 < record.count; ++i) {
+        if (v.standing[i] != Standing::Outlier || v.standing[i + 1] != Standing::Outlier) continue;
+        double m = 0.0, sd = 0.0;
+        pairwise_miss(in[i], in[i + 1], RateFit::NaN, RateFit::NaN, m, sd);
+        if (!misses(m, sd)) v.standing[i] = v.standing[i + 1] = Standing::Shift;
+    }
+    v.owed = last;
+    v.fit = fit_rates({in.data(), record.count});
+}
+
 ReadingsView view_of(const ReadingsRecord& record) {
     ReadingsView v;
-    v.left_out = left_out_of(record);
+    v.left_out = left_out_of(record, v.left_out_by_ntp);
+    stand(record, v);
     std::array<Reading, MAX_READINGS> in{};
-    const std::size_t n = fit_input(record, v.left_out, in);
-    v.fit = fit_rates({in.data(), n});
-    if (n >= 2 && v.left_out + 1 < n) {
-        const Reading& first = in[v.left_out];
+    std::size_t n = 0;  // the Fitted ones, in order
+    for (std::size_t i = 0; i < record.count; ++i)
+        if (v.standing[i] == Standing::Fitted) in[n++] = fit_reading(record.readings[i], false);
+    if (n >= 2) {
+        const Reading& first = in[0];
         const Reading& last = in[n - 1];
         const double span = last.clock - first.clock - (last.stepped - first.stepped);
         if (span > 0) v.off_share = 1.0 - (last.running - first.running) / span;
     }
     // When to read again for a rate: a day after the first, or when the
     // uncertainty, shrinking with the span, would be a tenth of the rate.
-    const double first = n > v.left_out ? in[v.left_out].clock : 0.0;
+    const double first = n > 0 ? in[0].clock : 0.0;
     const double last = n > 0 ? in[n - 1].clock : 0.0;
     if (v.fit.kind == FitKind::None && n > 0) {
         double when = first + MIN_SPAN;
@@ -259,7 +345,8 @@ void advise(ReadingsView& v, const Observation& seen, const std::array<char, 128
         v.advice = fit.why == FitWhy::TooUncertain ? Advice::TooUncertain : Advice::ReadAgain;
         return;
     }
-    v.one_rate_why = fit.kind == FitKind::One && v.off_share > OFF_SHARE_NOTED;
+    if (fit.kind == FitKind::One && v.off_share > OFF_SHARE_NOTED)
+        v.one_rate_why = fit.why == FitWhy::TooUncertain ? ReadingsView::OffRateUncertain : ReadingsView::SharesAlike;
     if (fit.rate <= 0.0) {
         v.advice = Advice::NoTimerGains;
     } else if (fit.rate >= FASTEST_RATE) {
@@ -301,6 +388,8 @@ Plan decide_reading(const Observation& seen) {
     const double day = static_cast<double>(SECONDS_A_DAY);
     if (!(offset >= -day && offset <= day)) return refuse({.kind = Refusal::OffsetOverADay, .offset = offset});
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
+    // While NTP keeps the clock its offset says nothing of the rate.
+    if (seen.clock_synchronised) return refuse({.kind = Refusal::ReadingUnderNtp});
 
     ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
     if (seen.boot_error == 0) count_run(record, seen.boot.id, seen.boot.monotonic, 0);
@@ -323,8 +412,8 @@ Plan decide_reading(const Observation& seen) {
     double miss = 0.0, allowed = MISS_LIMIT;
     if (predicted == predicted) {
         miss = offset + static_cast<double>(k.stepped) - predicted;
-    } else if (record.count > 0) {
-        const KeptReading& last = record.readings[record.count - 1];
+    } else if (before.owed != MAX_READINGS) {
+        const KeptReading& last = record.readings[before.owed];
         miss = offset - last.offset + static_cast<double>(k.stepped - last.stepped);
         allowed += FASTEST_RATE * nanoseconds_to_days(k.clock - last.clock);
     }
@@ -340,25 +429,37 @@ Plan decide_reading(const Observation& seen) {
 }
 
 // What a correcting run adds to the readings file, and what the latest
-// reading, not yet owed, adds to what it owes: the clock's loss since the
-// reading at the rate, less what tickwise stepped since, beyond what the
-// state file already owes. Forward only.
-double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& plan) {
+// reading that stands, not yet owed, adds to what it owes: the clock's loss
+// since the reading (at RATE, or with two rates at RATE running and OFFRATE
+// off), less what tickwise stepped since, beyond what the state file
+// already owes. Forward only; `owed` is that reading, or MAX_READINGS.
+double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& plan, std::size_t& owed) {
+    owed = MAX_READINGS;
     if (seen.boot_error == 0) count_run(next, seen.boot.id, seen.boot.monotonic, 0);
     if (next.count == 0) return 0.0;
-    KeptReading& latest = next.readings[next.count - 1];
+    const std::size_t at = view_of(next).owed;
+    if (at == MAX_READINGS) return 0.0;
+    KeptReading& latest = next.readings[at];
     if (latest.applied) return 0.0;
+    owed = at;
     // Set by something else since: the offset is no longer owed.
     const std::int64_t now_ns = moment_of(seen.now, seen.now_nanoseconds);
     if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, next.stepped - latest.stepped)) {
         latest.applied = true;
+        owed = MAX_READINGS;
         return 0.0;
     }
     const double since = static_cast<double>(seen.now) - seconds_of(latest.clock);
-    const double now_behind = latest.offset + static_cast<double>(*seen.rate) * days_of(since) -
-                              static_cast<double>(next.stepped - latest.stepped);
-    const double owed = now_behind - static_cast<double>(plan.total);
-    return owed > 0.0 ? owed : 0.0;
+    double lost = static_cast<double>(*seen.rate) * days_of(since);
+    if (seen.off_rate && seen.boot_error == 0) {
+        // The time since divided as a correcting run divides it.
+        const double running = seconds_of(next.running - latest.running);
+        const double on = running < since ? running : since;
+        lost = static_cast<double>(*seen.rate) * days_of(on) + static_cast<double>(*seen.off_rate) * days_of(since - on);
+    }
+    const double now_behind = latest.offset + lost - static_cast<double>(next.stepped - latest.stepped);
+    const double extra = now_behind - static_cast<double>(plan.total);
+    return extra > 0.0 ? extra : 0.0;
 }
 
 // A correcting run, `extra` seconds owed beyond its rate's.
@@ -426,15 +527,16 @@ Plan decide_run(const Observation& seen) {
     }
     ReadingsRecord next = seen.readings.record;
     // Within the one-step limit: a reading that would take the step over it is not owed.
-    const double extra = reading_owed(seen, next, plan);
+    std::size_t owed = MAX_READINGS;
+    const double extra = reading_owed(seen, next, plan, owed);
     if (extra > 0.0) {
         const Plan with_reading = decide_correction(seen, extra);
         if (with_reading.kind == Plan::Report || with_reading.kind == Plan::Step) plan = with_reading;
     }
     if (plan.kind == Plan::Step) {
         next.stepped = held(next.stepped, plan.seconds, STEPPED_LIMIT);
-        if (next.count > 0 && !next.readings[next.count - 1].applied) {
-            next.readings[next.count - 1].applied = true;
+        if (owed != MAX_READINGS) {
+            next.readings[owed].applied = true;
             plan.reading_owed = true;
         }
     }

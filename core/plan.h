@@ -64,6 +64,7 @@ struct Refusal {
         OffsetOverADay,    // offset
         MissesByAnHour,    // offset: how far the reading misses the earlier ones' prediction
         ReadingsDamaged,
+        ReadingUnderNtp,   // an NTP service keeps the clock: a reading tells nothing of its rate
     } kind = DirectoryRemoved;
     const char* text = nullptr;  // the reading as typed
     double offset = 0.0;
@@ -84,15 +85,37 @@ struct Refusal {
 // of the one enabled now.
 enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTimer, SwitchTimer };
 
+// Where each reading stands. Fitted: in the rate, and its offset may be
+// made up. Otherwise kept, and given a residual, but neither fitted nor made
+// up: LeftOut, before the clock was set by something else or kept by NTP;
+// Unconfirmed, more than BIG_OFFSET off with no other reading agreeing yet;
+// Outlier, missing the fit of the others by more than OUTLIER_SIGMAS times
+// the combined uncertainty (and more than OUTLIER_FLOOR); Shift, an outlier
+// the next reading agrees with (the clock was set, or its rate changed).
+enum class Standing { Fitted, LeftOut, Unconfirmed, Outlier, Shift };
+
+inline constexpr double BIG_OFFSET = 120.0;    // seconds
+inline constexpr double OUTLIER_SIGMAS = 3.0;
+inline constexpr double OUTLIER_FLOOR = 1.0;   // seconds
+
 // What a reading, or the list of them, shows: the readings as kept and the
 // fit they give.
 struct ReadingsView {
-    RateFit fit;                // over the readings not left out
+    RateFit fit;                // over the readings Fitted
     std::size_t left_out = 0;   // readings, oldest first, left out: the clock was set by something else after them
+    bool left_out_by_ntp = false;  // the last of them: an NTP service kept the clock after it
+    std::array<Standing, MAX_READINGS> standing{};
+    std::array<double, MAX_READINGS> miss{};  // Outlier, Shift: by how much, seconds
+    std::array<double, MAX_READINGS> miss_sigma{};  // and its combined uncertainty
+    // More than BIG_OFFSET off and Fitted because this reading agrees; MAX_READINGS: none.
+    std::array<std::size_t, MAX_READINGS> confirmed_by{};
+    std::size_t owed = MAX_READINGS;  // the latest Fitted reading, whose offset a correcting run may owe; none: MAX_READINGS
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
     std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none
     Advice advice = Advice::ReadAgain;
-    bool one_rate_why = false;    // one rate, though the readings hold off time: say why
+    // One rate, though the readings hold off time: say why (the shares too
+    // alike, or the off rate not known well enough).
+    enum OneRateWhy { NoWhy, SharesAlike, OffRateUncertain } one_rate_why = NoWhy;
 };
 
 struct Plan {

@@ -122,6 +122,17 @@ enum MessageKey {
     X(READING_LISTED, 5)                 /* number, date and time, seconds, uncertainty, residual */ \
     X(READING_LISTED_ALONE, 4)           /* number, date and time, seconds, uncertainty */ \
     X(READING_NONE, 0)                                                             \
+    X(READING_UNCONFIRMED, 2)            /* number, number */                      \
+    X(READING_CONFIRMED, 2)              /* number, the number it agrees with */   \
+    X(READING_OUTLIER, 4)                /* number, seconds, uncertainty, number */ \
+    X(READING_SHIFT, 3)                  /* number, the next number, number */     \
+    X(READING_NOT_FITTED, 2)             /* number, why: another key's text */     \
+    X(READING_WHY_UNCONFIRMED, 0)                                                  \
+    X(READING_WHY_OUTLIER, 0)                                                      \
+    X(READING_WHY_SHIFT, 0)                                                        \
+    X(READING_ONE_RATE_UNCERTAIN, 0)                                               \
+    X(READING_LEFT_OUT_NTP, 1)           /* number */                              \
+    X(DIAG_READING_UNDER_NTP, 0)                                                   \
     X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
 
 enum DiagnosticKey {

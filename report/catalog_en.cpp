@@ -149,6 +149,28 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_LISTED, "reading %s: %s, %s s behind (+-%s s), residual %s s"},
         {READING_LISTED_ALONE, "reading %s: %s, %s s behind (+-%s s)"},
         {READING_NONE, "no readings kept"},
+        {READING_UNCONFIRMED,
+         "reading %s is more than 2 minutes off: it is not made up until another reading agrees with it; take one "
+         "more a minute from now, or drop it with --forget-reading %s"},
+        {READING_CONFIRMED, "reading %s agrees with reading %s: the next correcting run makes it up"},
+        {READING_OUTLIER,
+         "reading %s misses the other readings by %s s (+-%s s): it is kept but left out of the rate and not made "
+         "up; if it was a slip, drop it with --forget-reading %s"},
+        {READING_SHIFT,
+         "the readings %s and %s agree with each other but not with the earlier ones: the clock was set, or its rate "
+         "changed; neither is used until you choose: drop them with --forget-reading %s (twice), or start over "
+         "with --forget-readings"},
+        {READING_NOT_FITTED, "reading %s is left out of the rate: %s"},
+        {READING_WHY_UNCONFIRMED, "more than 2 minutes off, and no other reading agrees with it yet"},
+        {READING_WHY_OUTLIER, "it misses the others by more than three times their uncertainty"},
+        {READING_WHY_SHIFT, "it agrees with its neighbour but not with the earlier readings"},
+        {READING_ONE_RATE_UNCERTAIN,
+         "one rate: the rate while off or suspended is not yet known to a tenth; readings before and after "
+         "power-offs or nights tell it"},
+        {READING_LEFT_OUT_NTP, "readings before %s left out: an NTP service kept the clock after them"},
+        {DIAG_READING_UNDER_NTP,
+         "will not keep the reading: an NTP service keeps this clock, and readings cannot find its rate while it "
+         "does: stop it (timedatectl set-ntp false), or let it keep the clock instead of tickwise"},
         {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
     }),
     .errors = {},

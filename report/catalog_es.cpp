@@ -237,6 +237,31 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {READING_LISTED, "lectura %s: %s, %s s de retraso (±%s s), residuo %s s"_cp850},
         {READING_LISTED_ALONE, "lectura %s: %s, %s s de retraso (±%s s)"_cp850},
         {READING_NONE, "no hay lecturas guardadas"_cp850},
+        {READING_UNCONFIRMED,
+         "la lectura %s se desvía más de 2 minutos: no se corrige hasta que otra lectura coincida con ella; tome "
+         "otra dentro de un minuto, o descártela con --forget-reading %s"_cp850},
+        {READING_CONFIRMED, "la lectura %s coincide con la lectura %s: la próxima corrección lo compensa"_cp850},
+        {READING_OUTLIER,
+         "la lectura %s se aparta de las demás %s s (±%s s): se guarda, pero no se usa para el ritmo ni se "
+         "corrige; si fue un error, descártela con --forget-reading %s"_cp850},
+        {READING_SHIFT,
+         "las lecturas %s y %s coinciden entre sí, pero no con las anteriores: el reloj se puso en hora o cambió "
+         "de ritmo; no se usa ninguna de las dos hasta que usted decida: descártelas con --forget-reading %s (dos "
+         "veces), o empiece de cero con --forget-readings"_cp850},
+        {READING_NOT_FITTED, "la lectura %s no se usa para el ritmo: %s"_cp850},
+        {READING_WHY_UNCONFIRMED, "se desvía más de 2 minutos, y aún no coincide con ella ninguna otra lectura"_cp850},
+        {READING_WHY_OUTLIER, "se aparta de las demás más de tres veces su incertidumbre"_cp850},
+        {READING_WHY_SHIFT, "coincide con la lectura contigua, pero no con las anteriores"_cp850},
+        {READING_ONE_RATE_UNCERTAIN,
+         "un solo ritmo: el ritmo con el equipo apagado o suspendido aún no se conoce con una precisión de una "
+         "décima; lo darán lecturas tomadas antes y después de apagarlo o suspenderlo"_cp850},
+        {READING_LEFT_OUT_NTP,
+         "no se tienen en cuenta las lecturas anteriores a la lectura %s: un servicio NTP mantuvo el reloj después "
+         "de tomarlas"_cp850},
+        {DIAG_READING_UNDER_NTP,
+         "no se guarda la lectura: un servicio NTP mantiene este reloj, y mientras lo haga las lecturas no pueden "
+         "dar su ritmo: desactívelo (timedatectl set-ntp false), o deje que sea él quien mantenga el reloj en "
+         "lugar de tickwise"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),
     .errors = ERRORS_ES,

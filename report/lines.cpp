@@ -64,6 +64,7 @@ void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
     }
     case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
     case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
+    case Refusal::ReadingUnderNtp: return diagnostics.line<DIAG_READING_UNDER_NTP>();
     }
 }
 
@@ -75,6 +76,27 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
     case StateFault::InfiniteCarry: return diagnostics.line<DIAG_DAMAGED_INFINITE_CARRY>();
     case StateFault::CarryOverASecond: return diagnostics.line<DIAG_DAMAGED_CARRY_OVER_A_SECOND>();
     case StateFault::None: return;
+    }
+}
+
+// What the decision found of the reading just taken, beyond its offset.
+static void say_standing(const ReadingsView& v, std::size_t i, Report& report) {
+    using V = Diagnostics::Value;
+    const char point = report.catalog().decimal_point;
+    const V number = V::number(static_cast<std::int64_t>(i + 1));
+    switch (v.standing[i]) {
+    case Standing::Unconfirmed: return report.say<READING_UNCONFIRMED>(number, number);
+    case Standing::Outlier:
+        return report.say<READING_OUTLIER>(number, Decimal(v.miss[i], 1, point), Decimal(v.miss_sigma[i], 1, point),
+                                           number);
+    case Standing::Shift:
+        return report.say<READING_SHIFT>(V::number(static_cast<std::int64_t>(i)), number,
+                                         V::number(static_cast<std::int64_t>(i)));
+    case Standing::Fitted:
+        if (v.confirmed_by[i] < i)
+            report.say<READING_CONFIRMED>(number, V::number(static_cast<std::int64_t>(v.confirmed_by[i] + 1)));
+        return;
+    case Standing::LeftOut: return;
     }
 }
 
@@ -94,12 +116,14 @@ void say_readings(const Plan& plan, Report& report) {
         if (latest_only) {
             if (k.offset >= 0) report.say<READING_BEHIND>(number, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
             else report.say<READING_AHEAD>(number, Decimal(-k.offset, 1, point), Decimal(k.sigma, 1, point));
-            if (i == 0) break;
-            const KeptReading& p = r.readings[i - 1];
-            report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
-                                      Decimal(nanoseconds_to_days(k.clock - p.clock), 1, point),
-                                      Decimal(k.offset - p.offset + static_cast<double>(k.stepped - p.stepped), 1, point),
-                                      Decimal(static_cast<double>(k.stepped - p.stepped), 1, point));
+            if (i > 0) {
+                const KeptReading& p = r.readings[i - 1];
+                report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
+                                          Decimal(nanoseconds_to_days(k.clock - p.clock), 1, point),
+                                          Decimal(k.offset - p.offset + static_cast<double>(k.stepped - p.stepped), 1, point),
+                                          Decimal(static_cast<double>(k.stepped - p.stepped), 1, point));
+            }
+            say_standing(v, i, report);
             break;
         }
         char when[DATE_MAX];
@@ -110,8 +134,17 @@ void say_readings(const Plan& plan, Report& report) {
                                        Decimal(residual, 2, point));
         else
             report.say<READING_LISTED_ALONE>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
+        switch (v.standing[i]) {
+        case Standing::Unconfirmed: report.say<READING_NOT_FITTED>(number, READING_WHY_UNCONFIRMED); break;
+        case Standing::Outlier: report.say<READING_NOT_FITTED>(number, READING_WHY_OUTLIER); break;
+        case Standing::Shift: report.say<READING_NOT_FITTED>(number, READING_WHY_SHIFT); break;
+        case Standing::Fitted:
+        case Standing::LeftOut: break;
+        }
     }
-    if (v.left_out > 0) report.say<READING_LEFT_OUT>(V::number(static_cast<std::int64_t>(v.left_out + 1)));
+    const V first_kept = V::number(static_cast<std::int64_t>(v.left_out + 1));
+    if (v.left_out > 0 && v.left_out_by_ntp) report.say<READING_LEFT_OUT_NTP>(first_kept);
+    else if (v.left_out > 0) report.say<READING_LEFT_OUT>(first_kept);
     char when[DATE_MAX];
     const std::string_view again{when, date_text(v.read_again, when)};
     // The intervals printed are two standard deviations.
@@ -126,7 +159,8 @@ void say_readings(const Plan& plan, Report& report) {
                                   Decimal(fit.off_rate, 2, point), Decimal(2 * fit.off_rate_sigma, 2, point));
     } else {
         report.say<READING_RATE>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point));
-        if (v.one_rate_why) report.say<READING_ONE_RATE_WHY>();
+        if (v.one_rate_why == ReadingsView::SharesAlike) report.say<READING_ONE_RATE_WHY>();
+        if (v.one_rate_why == ReadingsView::OffRateUncertain) report.say<READING_ONE_RATE_UNCERTAIN>();
     }
     char unit[UNIT_MAX];
     const std::string_view name{unit, timer_unit(report.catalog().timer, fit, unit)};

@@ -615,14 +615,16 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .setup =
              [](S d, S device, I how) {
                  earlier_reading(d, device, 2, "0");
+                 // More than 2 minutes off: confirmed by one more a minute later.
+                 earlier_reading(d, device, 60.0 / DAY, "2999.9", 1000 + 2 * DAY - 60);
                  reading_now(device, how, {"--behind", "3000"}, 2);
              },
          .status = 0,
          .err = "",
-         .out = "lectura 2: el reloj va 3000,0 s atrasado (±1,0 s)\n"
-                "desde la lectura 1, hace 2,0 días: ha perdido 3000,0 s, de los que tickwise ha adelantado 0,0 s\n"
-                "ritmo: 1500,00 s al día (±1,41)\n"
-                "no se propone ningún temporizador: 1500,00 s al día es un ritmo de 1000 s al día o más; compruebe "
+         .out = "lectura 3: el reloj va 3000,0 s atrasado (±1,0 s)\n"
+                "desde la lectura 2, hace 0,0 días: ha perdido 0,1 s, de los que tickwise ha adelantado 0,0 s\n"
+                "ritmo: 1500,24 s al día (±1,22)\n"
+                "no se propone ningún temporizador: 1500,24 s al día es un ritmo de 1000 s al día o más; compruebe "
                 "las lecturas\n"},
         // Two days of the clock, ten seconds of the boot: set by something else.
         {.name = "clock_set_in_between",

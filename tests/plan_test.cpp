@@ -359,11 +359,22 @@ TEST(DecideReadings, KeepTheReadingAndFitTheRate) {
     ASSERT_EQ(second.view.fit.kind, FitKind::One);
     EXPECT_NEAR(second.view.fit.rate, 37.0 / 3.5, 1e-9);
 
-    // An NTP service kept the clock at the second reading: the first is left out.
+    // While an NTP service keeps the clock a reading tells nothing of its rate: refused.
     Observation synced = reading("27", t1, kept(r), (1000 + 302390) * NS, true);
     synced.clock_synchronised = true;
-    const Plan left = decide(synced);
+    const Plan refused = decide(synced);
+    ASSERT_EQ(refused.kind, Plan::Refuse);
+    EXPECT_EQ(refused.refusal.kind, Refusal::ReadingUnderNtp);
+    // One an older run kept so leaves out the readings before it, and names NTP.
+    ReadingsRecord synced_file = *second.readings;
+    synced_file.readings[1].synchronised = true;
+    Observation listing;
+    listing.mode = Observation::ListReadings;
+    listing.now = t1;
+    listing.readings = kept(synced_file);
+    const Plan left = decide(listing);
     EXPECT_EQ(left.view.left_out, 1u);
+    EXPECT_TRUE(left.view.left_out_by_ntp);
     EXPECT_EQ(left.view.fit.kind, FitKind::None);
     // Within one boot the clock moved 100 s more than tickwise stepped: set by something else.
     Observation moved = reading("27", t1, kept(r), (1000 + 302390 - 100) * NS, true);
