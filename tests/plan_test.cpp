@@ -448,5 +448,105 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     EXPECT_EQ(decide(o).seconds, 15);
 }
 
+// Readings as a user takes them, slips and all: where each stands, and what
+// the next correcting run at 10 s a day makes up. The state owes 15.25 s; a
+// reading is owed beyond that only where it stands Fitted.
+struct Taken {
+    double hours;   // before NOW
+    double offset;  // seconds behind
+    bool applied = false;  // made up by a run since
+};
+
+struct SlipCase {
+    const char* name;
+    std::vector<Taken> readings;
+    std::vector<Standing> standing;
+    std::int64_t seconds;  // the next run's step
+};
+
+ReadingsRecord readings_of(const std::vector<Taken>& taken) {
+    ReadingsRecord r;
+    r.boot = BOOT_A;
+    r.monotonic = 3600 * NS;
+    for (const Taken& t : taken) {
+        KeptReading k;
+        const std::int64_t before = static_cast<std::int64_t>(t.hours * 3600.0) * NS;
+        k.clock = NOW * NS - before;
+        k.offset = t.offset;
+        k.sigma = 0.3;
+        k.boot = BOOT_A;
+        k.monotonic = k.boottime = 100000 * NS * 10 - before;
+        k.running = r.running;
+        k.applied = t.applied;
+        add_reading(r, k);
+    }
+    r.monotonic = 100000 * NS * 10 - 3600 * NS;
+    return r;
+}
+
+// Ten days of consistent readings at 7.3 s a day, the last a day before NOW,
+// each made up by a run since.
+std::vector<Taken> ten_days(std::vector<Taken> then) {
+    std::vector<Taken> r;
+    for (int day = 10; day >= 1; --day) r.push_back({day * 24.0, 1.0 + 7.3 * (10 - day), true});
+    r.insert(r.end(), then.begin(), then.end());
+    return r;
+}
+
+TEST(DecideReadings, NoSlipPutsTheClockAhead) {
+    using S = Standing;
+    const std::vector<S> ten(10, S::Fitted);
+    const auto with = [&](std::vector<S> more) {
+        std::vector<S> r = ten;
+        r.insert(r.end(), more.begin(), more.end());
+        return r;
+    };
+    const SlipCase rows[] = {
+        // TZ unset while the phone shows local time: an hour off, first of all.
+        {"first_reading_an_hour_off", {{1, 3605}}, {S::Unconfirmed}, 15},
+        // Confirmed a minute later: a clock really an hour behind is made up.
+        {"an_hour_off_confirmed", {{1, 3605}, {1 - 1.0 / 60, 3605.2}}, {S::Fitted, S::Fitted}, 3605},
+        // The slip seen and the true offset typed next: only it is made up.
+        {"an_hour_off_then_right", {{1, 3605}, {1 - 1.0 / 60, 25}}, {S::Unconfirmed, S::Fitted}, 25},
+        // Enter pressed 14 s late after ten consistent days: an outlier.
+        {"enter_pressed_early", ten_days({{1, 1.0 + 7.3 * 10 + 14}}), with({S::Outlier}), 15},
+        // Two that agree with each other and not with the ten: the clock was set.
+        {"the_clock_set_between",
+         ten_days({{2, 1.0 + 7.3 * 9.96 + 300}, {1, 1.0 + 7.3 * 10 + 300}}), with({S::Shift, S::Shift}), 15},
+        // On the trend, the latest is made up; 40 s off it, it is not.
+        {"a_reading_on_the_trend", ten_days({{0.5, 1.0 + 7.3 * 10.02}}), with({S::Fitted}), 74},
+        {"a_reading_40_s_off_the_trend", ten_days({{0.5, 1.0 + 7.3 * 10.02 + 40}}), with({S::Outlier}), 15},
+    };
+    for (const SlipCase& k : rows) {
+        Observation o = seen(10, loaded(LAST, 0.25f));
+        o.boot.id = BOOT_A;
+        o.boot.monotonic = o.boot.boottime = 100000 * NS * 10;
+        o.readings = kept(readings_of(k.readings));
+        const ReadingsView v = [&] {
+            Observation list = o;
+            list.mode = Observation::ListReadings;
+            return decide(list).view;
+        }();
+        for (std::size_t i = 0; i < k.standing.size(); ++i)
+            EXPECT_EQ(v.standing[i], k.standing[i]) << k.name << ": reading " << i + 1;
+        EXPECT_EQ(decide(o).seconds, k.seconds) << k.name;
+    }
+}
+
+// The decision reads no zone: the same observation gives the same plan
+// whatever TZ says when it is decided.
+TEST(DecideReadings, ReadNoZone) {
+    setenv("TZ", "UTC", 1), tzset();
+    const Observation o = reading("12:00:05", utc(2026, 12, 20, 12, 0, 0), no_readings(), 0);
+    const Plan here = decide(o);
+    setenv("TZ", "America/New_York", 1), tzset();
+    const Plan there = decide(o);
+    ASSERT_EQ(here.kind, Plan::Reading);
+    ASSERT_EQ(there.kind, Plan::Reading);
+    EXPECT_EQ(here.readings->readings[0].offset, 5.0);
+    EXPECT_EQ(there.readings->readings[0].offset, 5.0);
+    setenv("TZ", "UTC", 1), tzset();
+}
+
 }  // namespace
 }  // namespace tickwise
