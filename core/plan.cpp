@@ -224,27 +224,43 @@ std::size_t left_out_of(const ReadingsRecord& record, bool& by_ntp) {
     return left_out;
 }
 
+// The rates a correcting run corrects at, seconds a day; NaN: none (a
+// reading's run: the fit is the model then).
+struct RatesInUse {
+    double rate = RateFit::NaN;
+    double off_rate = RateFit::NaN;
+};
+
 // How far reading `b` misses reading `a`'s loss carried on at `rate` (s a
 // day, known to `rate_sigma`), and the uncertainty of that miss; without a
-// rate, FASTEST_RATE either way is one standard deviation of it.
-void pairwise_miss(const Reading& a, const Reading& b, double rate, double rate_sigma, double& miss, double& sigma) {
+// rate, `slack` is what a clock losing or gaining FASTEST_RATE could leave.
+struct Miss {
+    double by = 0.0;     // seconds
+    double sigma = 0.0;  // seconds
+    double slack = 0.0;  // seconds
+};
+
+Miss pairwise_miss(const Reading& a, const Reading& b, double rate, double rate_sigma) {
     const double days = days_of(b.clock - a.clock - (b.stepped - a.stepped));
-    const double known = rate == rate ? rate : 0.0;
-    const double spread = rate == rate ? rate_sigma : FASTEST_RATE;
-    miss = (b.offset + b.stepped) - (a.offset + a.stepped) - known * days;
-    const double carried = spread * (days < 0 ? -days : days);
-    sigma = std::sqrt(a.sigma * a.sigma + b.sigma * b.sigma + carried * carried);
+    const double span = days < 0 ? -days : days;
+    Miss m;
+    const bool known = rate == rate;
+    m.by = (b.offset + b.stepped) - (a.offset + a.stepped) - (known ? rate * days : 0.0);
+    const double carried = known ? rate_sigma * span : 0.0;
+    m.sigma = std::sqrt(a.sigma * a.sigma + b.sigma * b.sigma + carried * carried);
+    m.slack = known ? 0.0 : FASTEST_RATE * span;
+    return m;
 }
 
-bool misses(double miss, double sigma) {
-    const double magnitude = miss < 0 ? -miss : miss;
-    return magnitude > OUTLIER_SIGMAS * sigma && magnitude > OUTLIER_FLOOR;
+bool misses(const Miss& m) {
+    const double magnitude = m.by < 0 ? -m.by : m.by;
+    return magnitude > m.slack + OUTLIER_SIGMAS * m.sigma && magnitude > OUTLIER_FLOOR;
 }
 
 // Where each reading stands, oldest first: each is judged against the fit of
 // those before it that stand, or, before there is a fit, against the last
 // of them; one more than BIG_OFFSET off waits for the next to agree.
-void stand(const ReadingsRecord& record, ReadingsView& v) {
+void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_use) {
     std::array<Reading, MAX_READINGS> in{};
     for (std::size_t i = 0; i < record.count; ++i) {
         in[i] = fit_reading(record.readings[i], true);
@@ -255,34 +271,52 @@ void stand(const ReadingsRecord& record, ReadingsView& v) {
     for (std::size_t i = v.left_out; i < record.count; ++i) {
         Reading& r = in[i];
         const RateFit before = fit_rates({in.data(), i});
-        double miss = 0.0, sigma = 0.0;
+        Miss miss;
         const double predicted = predicted_loss(before, r.clock, r.running);
-        if (predicted == predicted && last != MAX_READINGS) {
+        if (in_use.rate == in_use.rate && last != MAX_READINGS) {
+            // Against the rates in use, from the latest reading that stands:
+            // what they do not explain is not made up, and the clock errs behind.
+            const Reading& a = in[last];
+            const double running = r.running - a.running;
+            const double off = (r.clock - a.clock) - (r.stepped - a.stepped) - running;
+            const double expected = in_use.rate * days_of(running) +
+                                    (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) * days_of(off);
+            miss.by = (r.offset + r.stepped) - (a.offset + a.stepped) - expected;
+            miss.sigma = std::sqrt(r.sigma * r.sigma + a.sigma * a.sigma);
+        } else if (predicted == predicted && last != MAX_READINGS) {
             // Against the fit, carried from the latest reading it holds.
             const double rate_sigma = before.kind == FitKind::Two && before.off_rate_sigma > before.rate_sigma
                                           ? before.off_rate_sigma
                                           : before.rate_sigma;
             const double days = days_of(r.clock - in[last].clock);
             const double carried = rate_sigma * (days < 0 ? -days : days);
-            miss = r.offset + r.stepped - predicted;
-            sigma = std::sqrt(r.sigma * r.sigma + in[last].sigma * in[last].sigma + carried * carried);
+            miss.by = r.offset + r.stepped - predicted;
+            miss.sigma = std::sqrt(r.sigma * r.sigma + in[last].sigma * in[last].sigma + carried * carried);
         } else if (last != MAX_READINGS) {
-            pairwise_miss(in[last], r, RateFit::NaN, RateFit::NaN, miss, sigma);
+            miss = pairwise_miss(in[last], r, RateFit::NaN, RateFit::NaN);
         }
-        if (last != MAX_READINGS && misses(miss, sigma)) {
+        // A reading just before, whatever it stands: two within the hour that
+        // disagree cannot both be right, and the later is not made up.
+        std::size_t near = i;
+        while (near > v.left_out && in[i].clock - in[near - 1].clock <= CONFIRM_WITHIN) --near;
+        for (std::size_t j = near; j < i && !misses(miss); ++j) {
+            if (v.standing[j] == Standing::Unconfirmed) continue;  // the likelier slip
+            const Miss pair = pairwise_miss(in[j], r, RateFit::NaN, RateFit::NaN);
+            if (misses(pair)) miss = pair;
+        }
+        if ((last != MAX_READINGS || near < i) && misses(miss)) {
             v.standing[i] = Standing::Outlier;
-            v.miss[i] = miss;
-            v.miss_sigma[i] = sigma;
+            v.miss[i] = miss.by;
+            v.miss_sigma[i] = miss.sigma;
             continue;
         }
         // More than BIG_OFFSET off: made up only where the fit of the others
         // holds it, or another reading within CONFIRM_WITHIN agrees with it.
-        if (std::fabs(r.offset) > BIG_OFFSET && !(predicted == predicted && last != MAX_READINGS)) {
+        const bool modelled = (predicted == predicted || in_use.rate == in_use.rate) && last != MAX_READINGS;
+        if (std::fabs(r.offset) > BIG_OFFSET && !modelled) {
             const auto agrees = [&](const Reading& other) {
-                if (std::fabs(other.clock - r.clock) > CONFIRM_WITHIN) return false;
-                double m = 0.0, sd = 0.0;
-                pairwise_miss(r, other, RateFit::NaN, RateFit::NaN, m, sd);
-                return !misses(m, sd);
+                return std::fabs(other.clock - r.clock) <= CONFIRM_WITHIN &&
+                       !misses(pairwise_miss(r, other, RateFit::NaN, RateFit::NaN));
             };
             if (last != MAX_READINGS && agrees(in[last])) {
                 v.confirmed_by[i] = last;
@@ -299,18 +333,17 @@ void stand(const ReadingsRecord& record, ReadingsView& v) {
     // An outlier the next reading agrees with, both missing the others: a shift.
     for (std::size_t i = v.left_out; i + 1 < record.count; ++i) {
         if (v.standing[i] != Standing::Outlier || v.standing[i + 1] != Standing::Outlier) continue;
-        double m = 0.0, sd = 0.0;
-        pairwise_miss(in[i], in[i + 1], RateFit::NaN, RateFit::NaN, m, sd);
-        if (!misses(m, sd)) v.standing[i] = v.standing[i + 1] = Standing::Shift;
+        if (!misses(pairwise_miss(in[i], in[i + 1], RateFit::NaN, RateFit::NaN)))
+            v.standing[i] = v.standing[i + 1] = Standing::Shift;
     }
     v.owed = last;
     v.fit = fit_rates({in.data(), record.count});
 }
 
-ReadingsView view_of(const ReadingsRecord& record) {
+ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}) {
     ReadingsView v;
     v.left_out = left_out_of(record, v.left_out_by_ntp);
-    stand(record, v);
+    stand(record, v, in_use);
     std::array<Reading, MAX_READINGS> in{};
     std::size_t n = 0;  // the Fitted ones, in order
     for (std::size_t i = 0; i < record.count; ++i)
@@ -334,6 +367,9 @@ ReadingsView view_of(const ReadingsRecord& record) {
         }
         if (when < last + READ_AGAIN_AFTER) when = last + READ_AGAIN_AFTER;
         v.read_again = static_cast<std::int64_t>(when);
+    } else if (n == 0 && record.count > 0) {
+        // None stands yet: another reading now, to confirm or put one right.
+        v.read_again = record.readings[record.count - 1].clock / NANOS_PER_SECOND + 60;
     }
     return v;
 }
@@ -437,11 +473,42 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     owed = MAX_READINGS;
     if (seen.boot_error == 0) count_run(next, seen.boot.id, seen.boot.monotonic, 0);
     if (next.count == 0) return 0.0;
-    const std::size_t at = view_of(next).owed;
+    RatesInUse in_use{static_cast<double>(*seen.rate), RateFit::NaN};
+    if (seen.off_rate && seen.boot_error == 0) in_use.off_rate = static_cast<double>(*seen.off_rate);
+    // A reading stands when the rates in use explain it and so do the
+    // readings' own fit: made up only then.
+    const ReadingsView v = view_of(next, in_use);
+    const ReadingsView fitted = view_of(next);
+    const auto stands = [&](std::size_t j) {
+        return v.standing[j] == Standing::Fitted && fitted.standing[j] == Standing::Fitted;
+    };
+    std::size_t at = MAX_READINGS;
+    for (std::size_t j = next.count; j-- > v.left_out;)
+        if (stands(j)) {
+            at = j;
+            break;
+        }
     if (at == MAX_READINGS) return 0.0;
     KeptReading& latest = next.readings[at];
     if (latest.applied) return 0.0;
     owed = at;
+    // No more than the reading that stood before it, carried on at the rates
+    // in use, and the two readings' honest uncertainty: what the rates do not
+    // explain waits for the next reading, behind, never ahead.
+    double offset = latest.offset;
+    for (std::size_t j = at; j-- > v.left_out;) {
+        if (!stands(j)) continue;
+        const KeptReading& prev = next.readings[j];
+        const double running = seconds_of(latest.running - prev.running);
+        const double between = seconds_of(latest.clock - prev.clock) - static_cast<double>(latest.stepped - prev.stepped);
+        const double off = between - running;
+        const double lost = in_use.rate * days_of(running) +
+                            (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) * days_of(off);
+        const double bound = prev.offset + lost - static_cast<double>(latest.stepped - prev.stepped) +
+                             OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma);
+        if (offset > bound) offset = bound;
+        break;
+    }
     // Set by something else since: the offset is no longer owed.
     const std::int64_t now_ns = moment_of(seen.now, seen.now_nanoseconds);
     if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, next.stepped - latest.stepped)) {
@@ -457,7 +524,7 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
         const double on = running < since ? running : since;
         lost = static_cast<double>(*seen.rate) * days_of(on) + static_cast<double>(*seen.off_rate) * days_of(since - on);
     }
-    const double now_behind = latest.offset + lost - static_cast<double>(next.stepped - latest.stepped);
+    const double now_behind = offset + lost - static_cast<double>(next.stepped - latest.stepped);
     const double extra = now_behind - static_cast<double>(plan.total);
     return extra > 0.0 ? extra : 0.0;
 }

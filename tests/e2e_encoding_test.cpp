@@ -615,7 +615,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .setup =
              [](S d, S device, I how) {
                  earlier_reading(d, device, 2, "0");
-                 // More than 2 minutes off: confirmed by one more a minute later.
+                 // 1500 s a day is more than any clock tickwise corrects loses: the
+                 // two that agree are a shift from the first, and neither is used.
                  earlier_reading(d, device, 60.0 / DAY, "2999.9", 1000 + 2 * DAY - 60);
                  reading_now(device, how, {"--behind", "3000"}, 2);
              },
@@ -623,9 +624,11 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .err = "",
          .out = "lectura 3: el reloj va 3000,0 s atrasado (±1,0 s)\n"
                 "desde la lectura 2, hace 0,0 días: ha perdido 0,1 s, de los que tickwise ha adelantado 0,0 s\n"
-                "ritmo: 1500,24 s al día (±1,22)\n"
-                "no se propone ningún temporizador: 1500,24 s al día es un ritmo de 1000 s al día o más; compruebe "
-                "las lecturas\n"},
+                "las lecturas 2 y 3 coinciden entre sí, pero no con las anteriores: el reloj se puso en hora o "
+                "cambió de ritmo; no se usa ninguna de las dos hasta que usted decida: descártelas con "
+                "--forget-reading 2 (dos veces), o empiece de cero con --forget-readings\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-15 20:00:00\n"},
         // Two days of the clock, ten seconds of the boot: set by something else.
         {.name = "clock_set_in_between",
          .setup =

@@ -449,7 +449,7 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
 }
 
 // Readings as a user takes them, slips and all: where each stands, and what
-// the next correcting run at 10 s a day makes up. The state owes 15.25 s; a
+// the next correcting run at 7.3 s a day makes up. The state owes 11.2 s; a
 // reading is owed beyond that only where it stands Fitted.
 struct Taken {
     double hours;   // before NOW
@@ -503,22 +503,22 @@ TEST(DecideReadings, NoSlipPutsTheClockAhead) {
     };
     const SlipCase rows[] = {
         // TZ unset while the phone shows local time: an hour off, first of all.
-        {"first_reading_an_hour_off", {{1, 3605}}, {S::Unconfirmed}, 15},
+        {"first_reading_an_hour_off", {{1, 3605}}, {S::Unconfirmed}, 11},
         // Confirmed a minute later: a clock really an hour behind is made up.
         {"an_hour_off_confirmed", {{1, 3605}, {1 - 1.0 / 60, 3605.2}}, {S::Fitted, S::Fitted}, 3605},
         // The slip seen and the true offset typed next: only it is made up.
         {"an_hour_off_then_right", {{1, 3605}, {1 - 1.0 / 60, 25}}, {S::Unconfirmed, S::Fitted}, 25},
         // Enter pressed 14 s late after ten consistent days: an outlier.
-        {"enter_pressed_early", ten_days({{1, 1.0 + 7.3 * 10 + 14}}), with({S::Outlier}), 15},
+        {"enter_pressed_early", ten_days({{1, 1.0 + 7.3 * 10 + 14}}), with({S::Outlier}), 11},
         // Two that agree with each other and not with the ten: the clock was set.
         {"the_clock_set_between",
-         ten_days({{2, 1.0 + 7.3 * 9.96 + 300}, {1, 1.0 + 7.3 * 10 + 300}}), with({S::Shift, S::Shift}), 15},
+         ten_days({{2, 1.0 + 7.3 * 9.96 + 300}, {1, 1.0 + 7.3 * 10 + 300}}), with({S::Shift, S::Shift}), 11},
         // On the trend, the latest is made up; 40 s off it, it is not.
         {"a_reading_on_the_trend", ten_days({{0.5, 1.0 + 7.3 * 10.02}}), with({S::Fitted}), 74},
-        {"a_reading_40_s_off_the_trend", ten_days({{0.5, 1.0 + 7.3 * 10.02 + 40}}), with({S::Outlier}), 15},
+        {"a_reading_40_s_off_the_trend", ten_days({{0.5, 1.0 + 7.3 * 10.02 + 40}}), with({S::Outlier}), 11},
     };
     for (const SlipCase& k : rows) {
-        Observation o = seen(10, loaded(LAST, 0.25f));
+        Observation o = seen(7.3f, loaded(LAST, 0.25f));
         o.boot.id = BOOT_A;
         o.boot.monotonic = o.boot.boottime = 100000 * NS * 10;
         o.readings = kept(readings_of(k.readings));
