@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/units.h"
 #include "platform/rtc.h"
 
 namespace tickwise {
@@ -109,12 +110,17 @@ int measure_hardware_clock(double& behind, const RtcReading& rtc) {
     if (error != 0) return error;
     bool local = false;
     DATETIME first, turned;
-    Instant at;
+    // The clock before the last read that still showed `first`, and after the one that turned.
+    Instant before, at;
     error = rtc.keeps_local_time(local);
+    if (error == 0) error = rtc.read_clock(before);
     if (error == 0) error = rtc.read_time(fd, first);
     int polls = 0;
     for (; error == 0 && polls < POLLS; ++polls) {
+        Instant now;
+        if (error = rtc.read_clock(now); error != 0) break;
         if (error = rtc.read_time(fd, turned); error != 0 || turned.seconds != first.seconds) break;
+        before = now;
         error = rtc.sleep(POLL);
     }
     if (error == 0 && polls == POLLS) error = ETIMEDOUT;
@@ -123,7 +129,11 @@ int measure_hardware_clock(double& behind, const RtcReading& rtc) {
     std::int64_t moment = 0;
     if (error == 0) error = moment_of(turned, local, moment);
     if (error != 0) return error;
-    behind = static_cast<double>(moment - at.seconds) - static_cast<double>(at.nanoseconds) / NANOS_PER_SECOND;
+    // The second turned somewhere between those two reads: taken at their
+    // middle, not when it was seen, on average half a poll late (some 0.5 ms
+    // a boot, which two rates would add up over the boots).
+    const std::int64_t late = (moment_of(at.seconds, at.nanoseconds) - moment_of(before.seconds, before.nanoseconds)) / 2;
+    behind = static_cast<double>(moment - at.seconds) - static_cast<double>(at.nanoseconds - late) / NANOS_PER_SECOND;
     return 0;
 }
 

@@ -110,7 +110,14 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         seen.timer[0] = '\0';
     if (seen.off_rate && seen.boot_error == 0) {
         seen.clocks = load_file<ClocksCodec>(effects, seen.files);
-        if (needs_measure(seen)) seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
+        if (needs_measure(seen)) {
+            seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
+            // The measure holds what the clock lost against the RTC until it
+            // ended, up to a second on: this boot's running is counted from then.
+            BootClocks after;
+            if (seen.measure_error == 0 && effects.read_boot_clocks(after) == 0 && after.id == seen.boot.id)
+                seen.boot.monotonic = after.monotonic;
+        }
     }
     return seen;
 }

@@ -184,14 +184,15 @@ TEST_P(MeasureHardwareClock, FindsTheEdgeAMillisecondAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeasureHardwareClock, testing::Values(
-    // The RTC 2.25 s ahead, read at .3000004: it turns 450 ms on, seen 0.4 us after.
-    MeasureCase{"rtc_ahead", 300'000'400, 2'250'000'000, false, 450, 2.2499996},
-    MeasureCase{"rtc_ahead_in_local_time", 300'000'400, 2'250'000'000, true, 450, 2.2499996},
-    // The clock 0.6 s ahead of the RTC: it turns at .6.
-    MeasureCase{"clock_ahead", 300'000'000, -600'000'000, false, 300, -0.6},
-    MeasureCase{"clock_ahead_in_local_time", 300'000'000, -600'000'000, true, 300, -0.6},
-    // Just after an edge: a whole second of polls to the next.
-    MeasureCase{"just_after_an_edge", 100, 0, false, 1000, -0.0000001},
+    // The RTC 2.25 s ahead, read at .3000004: it turns 450 ms on, seen 0.4 us
+    // after, between the reads at .7490004 and .7500004: taken at .7495004.
+    MeasureCase{"rtc_ahead", 300'000'400, 2'250'000'000, false, 450, 2.2504996},
+    MeasureCase{"rtc_ahead_in_local_time", 300'000'400, 2'250'000'000, true, 450, 2.2504996},
+    // The clock 0.6 s ahead of the RTC: it turns at .6, seen at once, taken at .5995.
+    MeasureCase{"clock_ahead", 300'000'000, -600'000'000, false, 300, -0.5995},
+    MeasureCase{"clock_ahead_in_local_time", 300'000'000, -600'000'000, true, 300, -0.5995},
+    // Just after an edge: a whole second of polls to the next, seen 0.1 us after.
+    MeasureCase{"just_after_an_edge", 100, 0, false, 1000, 0.0004999},
     MeasureCase{"never_turns", 0, 0, false, 1100, 0.0, ETIMEDOUT},
     MeasureCase{"cannot_open", 0, 0, false, 0, 0.0, EACCES}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -220,7 +221,7 @@ TEST_F(MeasureHardwareClock, GivesANewBootsTwoRateRunWhatTheBootLost) {
     ASSERT_EQ(seen.measure_error, 0);
     const Plan plan = decide(seen);
     ASSERT_EQ(plan.kind, Plan::Step);
-    EXPECT_FLOAT_EQ(plan.measurement.accrued, 2.0f * 129600 / 86400 + 2.2499996f);
+    EXPECT_FLOAT_EQ(plan.measurement.accrued, 2.0f * 129600 / 86400 + 2.2504996f);
     EXPECT_EQ(plan.seconds, 5);  // 3 + 2.25 + the 0.25 carried
 }
 
