@@ -79,8 +79,9 @@ const std::string HEAD_ES =
 
 const std::string USAGE_EN =
     "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
-    "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
-    "       tickwise_en --readings | --forget-readings | --help | --version\n"
+    "       tickwise_en [--dry-run] [--set] --reading TIME | --behind SECONDS\n"
+    "       tickwise_en --readings | --forget-reading N | --forget-readings\n"
+    "       tickwise_en --help | --version\n"
     "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
     "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
     "after a colon, what the hardware clock loses a day while the machine is off\n"
@@ -93,14 +94,17 @@ const std::string USAGE_EN =
     "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
     "                     readings give the rate (+-S after it: its uncertainty)\n"
     "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
+    "  --set              with a reading: set the clock to it, forward or back\n"
     "  --readings         list the readings and the rate they give\n"
+    "  --forget-reading N drop reading N, as --readings numbers them\n"
     "  --forget-readings  start the readings over\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n";
 const std::string USAGE_ES =
     "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
-    "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
-    "     tickwise_es --readings | --forget-readings | --help | --version\n"
+    "     tickwise_es [--dry-run] [--set] --reading HORA | --behind SEGUNDOS\n"
+    "     tickwise_es --readings | --forget-reading N | --forget-readings\n"
+    "     tickwise_es --help | --version\n"
     "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
     "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
     "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
@@ -114,7 +118,10 @@ const std::string USAGE_ES =
     "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
     "                     su incertidumbre)\n"
     "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
+    "  --set              con una lectura: pone el reloj en hora según ella,\n"
+    "                     adelantándolo o atrasándolo\n"
     "  --readings         muestra las lecturas y el ritmo que dan\n"
+    "  --forget-reading N descarta la lectura N, tal como la numera --readings\n"
     "  --forget-readings  descarta las lecturas y empieza de cero\n"
     "  -h, --help         muestra esta ayuda\n"
     "  -V, --version      muestra la versión\n";
