@@ -112,8 +112,8 @@ Rate parse_rate(const char* text) {
 
 namespace {
 
-// The options that choose what a run does beside correcting; the first two
-// take a value.
+// The options that choose what a run does beside correcting; those that
+// take a value say so.
 struct ReadingOption {
     const char* name;
     Arguments::Action action;
@@ -124,7 +124,19 @@ constexpr ReadingOption READING_OPTIONS[] = {
     {"--behind", Arguments::Reading, true},
     {"--readings", Arguments::Readings, false},
     {"--forget-readings", Arguments::Forget, false},
+    {"--forget-reading", Arguments::ForgetOne, true},
 };
+
+// A reading's number: digits alone, from 1; 0 for anything else.
+std::size_t reading_number(const char* text) {
+    std::size_t n = 0;
+    if (*text == '\0') return 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (!is_digit(*p)) return 0;
+        n = std::min(n * 10 + static_cast<std::size_t>(*p - '0'), READING_NUMBER_HELD);
+    }
+    return n;
+}
 
 // The reading option `arg` is, if any; its value when given after '=' (else null).
 const ReadingOption* reading_option(const char* arg, const char*& value) {
@@ -163,6 +175,8 @@ Arguments parse_arguments(int argc, char** argv) {
             options = false;
         } else if (option && arg == "--dry-run") {
             args.dry_run = true;
+        } else if (option && arg == "--set") {
+            args.set = true;
         } else if (option && (arg == "--quiet" || arg == "-q")) {
             args.quiet = true;
         } else if (option && (arg == "--help" || arg == "-h")) {
@@ -182,6 +196,7 @@ Arguments parse_arguments(int argc, char** argv) {
             }
             args.action = chosen->action;
             args.reading = value;
+            if (chosen->action == Arguments::ForgetOne) args.forget = reading_number(value);
             reading_at = i;
         } else if (option) {
             return refuse(Arguments::Unknown, argv[i]);
@@ -192,6 +207,8 @@ Arguments parse_arguments(int argc, char** argv) {
             extra_at = i;
         }
     }
+    // --set sets the clock to a reading, and to nothing else.
+    if (args.set && args.action != Arguments::Reading) return refuse(Arguments::SetAlone, "--set");
     // A run takes one rate; the reading options take none.
     if (args.first != nullptr && rate_at != 0) extra_at = rate_at;
     if (extra_at == 0) return args;

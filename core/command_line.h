@@ -2,6 +2,7 @@
 
 // The command line: the options wherever they stand, and the rate.
 
+#include <cstddef>
 #include <optional>
 
 namespace tickwise {
@@ -30,17 +31,21 @@ Rate parse_rate(const char* text);
 // The options wherever they stand, in order as GNU tools read them; the first
 // other argument is the rate, "--" ends the options. A dash and a letter is
 // an option (-h, -V, -q), a dash and anything else a rate (-10, -.5).
-// --reading and --behind take the next word, whatever it starts with, or the
-// text after "=" ("--reading=12:00:00").
+// --reading, --behind and --forget-reading take the next word, whatever it
+// starts with, or the text after "=" ("--reading=12:00:00").
 struct Arguments {
     // Reading: --reading TIME or --behind SECONDS; Readings: --readings;
-    // Forget: --forget-readings. Help and Version act where they stand; what
+    // Forget: --forget-readings; ForgetOne: --forget-reading N. Help and
+    // Version act where they stand; what
     // stands before them is checked, what follows is not. The rest are
     // refusals: Unknown, an option not recognised; Missing, one without its
     // value; Twice, a second of the reading options; Extra, an argument
     // beyond the rate, or any with a reading option; Unquoted, a date alone
-    // for --reading, and its time as the next argument.
-    enum Action { Run, Help, Version, Unknown, Missing, Reading, Readings, Forget, Twice, Extra, Unquoted } action = Run;
+    // for --reading, and its time as the next argument; SetAlone, --set
+    // without --reading or --behind.
+    enum Action {
+        Run, Help, Version, Unknown, Missing, Reading, Readings, Forget, ForgetOne, Twice, Extra, Unquoted, SetAlone
+    } action = Run;
     bool dry_run = false;
     bool quiet = false;             // no line for a new baseline
     const char* rate = nullptr;     // null: a recording run
@@ -48,9 +53,16 @@ struct Arguments {
     // the argument; Unquoted: the time after the date.
     const char* unknown = nullptr;
     const char* first = nullptr;    // Twice, Extra: the reading option given first, by name
-    const char* reading = nullptr;  // --reading's time, or --behind's seconds
+    const char* reading = nullptr;  // --reading's time, --behind's seconds, or --forget-reading's number
     bool behind = false;            // the reading is --behind's
+    bool set = false;               // --set: the clock set to the reading
+    // ForgetOne: the reading's number, 1 for the first; 0 when the text is
+    // not a whole number from 1 (digits alone); held at READING_NUMBER_HELD.
+    std::size_t forget = 0;
 };
+
+// Beyond any count of readings kept: a larger number is held here.
+inline constexpr std::size_t READING_NUMBER_HELD = 1'000'000;
 
 Arguments parse_arguments(int argc, char** argv);
 

@@ -62,6 +62,8 @@ int SystemEffects::remove_file(FileId id, bool leftover) {
 
 int SystemEffects::step_clock(std::int64_t seconds) { return step_system_clock(seconds); }
 
+int SystemEffects::set_clock_by(std::int64_t nanoseconds) { return set_system_clock_by(nanoseconds); }
+
 HardwareClockResult SystemEffects::set_hardware_clock(std::int64_t) { return write_hardware_clock(); }
 
 SaveResult DryRunEffects::replace_file(FileId id, const unsigned char*, std::size_t) {
@@ -76,6 +78,8 @@ int DryRunEffects::remove_file(FileId id, bool leftover) {
 }
 
 int DryRunEffects::step_clock(std::int64_t) { return may_set_clock() ? 0 : EPERM; }
+
+int DryRunEffects::set_clock_by(std::int64_t) { return may_set_clock() ? 0 : EPERM; }
 
 HardwareClockResult DryRunEffects::set_hardware_clock(std::int64_t stepped) { return plan_hardware_clock(stepped); }
 

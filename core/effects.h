@@ -43,6 +43,9 @@ public:
     virtual int remove_file(FileId id, bool leftover) = 0;
     // Steps the system clock forward by whole seconds.
     virtual int step_clock(std::int64_t seconds) = 0;
+    // Sets the system clock by `nanoseconds` from wherever it is, forward or
+    // back (negative): --set.
+    virtual int set_clock_by(std::int64_t nanoseconds) = 0;
     // Sets the hardware clock to the system clock, just stepped by `stepped` seconds.
     virtual HardwareClockResult set_hardware_clock(std::int64_t stepped) = 0;
 };
@@ -73,6 +76,7 @@ public:
     SaveResult replace_file(FileId id, const unsigned char* bytes, std::size_t size) override;
     int remove_file(FileId id, bool leftover) override;
     int step_clock(std::int64_t seconds) override;
+    int set_clock_by(std::int64_t nanoseconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
 private:
@@ -100,6 +104,7 @@ public:
     SaveResult replace_file(FileId id, const unsigned char* bytes, std::size_t size) override;
     int remove_file(FileId id, bool leftover) override;
     int step_clock(std::int64_t seconds) override;
+    int set_clock_by(std::int64_t nanoseconds) override;
     HardwareClockResult set_hardware_clock(std::int64_t stepped) override;
 
 private:

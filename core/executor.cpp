@@ -85,6 +85,33 @@ void step(const Plan& plan, const FileChanges& changes, const Files& was, Effect
     done.status = EXIT_FAILED;
 }
 
+// --set: the files saved, then the clock set by the reading's offset, and
+// the RTC after it; when the clock refuses, every file goes back.
+void set_clock(const Plan& plan, const FileChanges& changes, const Files& was, Effects& effects, Report& report,
+               Diagnostics& diagnostics, Executed& done) {
+    if (plan.ntp_warning) diagnostics.line<DIAG_NTP_WARNING>();
+    effects.hold_signals();
+    if (!change_files(changes, was, effects, diagnostics)) {
+        done.status = EXIT_FAILED;
+        return;
+    }
+    if (const int error = effects.set_clock_by(*plan.set_by); error != 0) {
+        done.status = EXIT_FAILED;
+        return undo(changes, was, effects, diagnostics, changes.count, DIAG_CANNOT_SET_CLOCK, error);
+    }
+    done.saved = true;
+    done.set = true;
+    say_readings(plan, report);
+    say_set(plan, report);
+    // The whole seconds nearest the set, for the dry run's planned time.
+    const std::int64_t by = *plan.set_by;
+    const std::int64_t half = by < 0 ? -NANOS_PER_SECOND / 2 : NANOS_PER_SECOND / 2;
+    done.hardware_clock = effects.set_hardware_clock((by + half) / NANOS_PER_SECOND);
+    if (done.hardware_clock.status != HardwareClockStatus::Failed) return;
+    say_hardware_clock(done.hardware_clock, diagnostics);
+    done.status = EXIT_FAILED;
+}
+
 }  // namespace
 
 Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& report, Diagnostics& diagnostics) {
@@ -118,6 +145,12 @@ Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& r
         break;
     case Plan::Record: say_damage(plan.damage, diagnostics); break;
     case Plan::Reading:
+        if (plan.set_by) {
+            set_clock(plan, changes, was, effects, report, diagnostics, done);
+            return done;
+        }
+        break;
+    case Plan::ForgetReading:
     case Plan::ListReadings:
     case Plan::ForgetReadings:
         if (plan.kind == Plan::ForgetReadings && !plan.readings_exist) diagnostics.line<DIAG_NO_READINGS_TO_FORGET>();

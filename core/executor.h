@@ -19,6 +19,7 @@ struct Executed {
     int status = EXIT_OK;
     bool saved = false;         // the plan's record took its place, and stayed
     std::int64_t stepped = -1;  // seconds the clock was stepped, when it was
+    bool set = false;           // the clock was set to the reading (--set)
     HardwareClockResult hardware_clock;  // after a step
 };
 

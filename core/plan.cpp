@@ -194,18 +194,18 @@ Plan decide_two_rates(const Observation& seen, double extra) {
 
 // The fit's reading of a kept one: seconds, origins the file's own.
 Reading fit_reading(const KeptReading& k, bool excluded) {
-    return {seconds_of(k.clock), k.offset, k.sigma, static_cast<double>(k.stepped), seconds_of(k.running), excluded};
+    return {seconds_of(k.clock), k.offset, k.sigma, seconds_of(moved(k)), seconds_of(k.running), excluded};
 }
 
 // Whether something else set the clock between reading `a` and a moment of
 // boot `boot` (clock and CLOCK_BOOTTIME in ns): within a boot the clock less
-// CLOCK_BOOTTIME moves only by steps, here tickwise's `stepped` seconds and
-// 2 s more at most. A boot id that could not be read is all zeros: unknown.
+// CLOCK_BOOTTIME moves only by steps, here tickwise's `moved_by` ns (its
+// steps and sets) and 2 s more at most. A boot id that could not be read is all zeros: unknown.
 bool set_by_something_else(const KeptReading& a, const BootId& boot, std::int64_t clock, std::int64_t boottime,
-                           std::int64_t stepped) {
+                           std::int64_t moved_by) {
     if (a.boot == BootId{} || a.boot != boot) return false;
     const std::int64_t moved = (clock - boottime) - (a.clock - a.boottime);
-    const std::int64_t steps = nanoseconds_of(stepped);
+    const std::int64_t steps = moved_by;
     const std::int64_t unexplained = moved > steps ? moved - steps : steps - moved;
     return unexplained > UNEXPLAINED_STEP;
 }
@@ -218,7 +218,7 @@ std::size_t left_out_of(const ReadingsRecord& record, bool& by_ntp) {
     for (std::size_t i = 1; i < record.count; ++i) {
         const KeptReading& a = record.readings[i - 1];
         const KeptReading& b = record.readings[i];
-        const bool set = set_by_something_else(a, b.boot, b.clock, b.boottime, b.stepped - a.stepped);
+        const bool set = set_by_something_else(a, b.boot, b.clock, b.boottime, moved(b) - moved(a));
         if (b.synchronised || set) left_out = i, by_ntp = b.synchronised && !set;
     }
     return left_out;
@@ -270,6 +270,13 @@ void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_u
     std::size_t last = MAX_READINGS;  // the latest Fitted so far
     for (std::size_t i = v.left_out; i < record.count; ++i) {
         Reading& r = in[i];
+        // A reading the clock was set to (--set) is the user's own word for it.
+        const std::int64_t set_after = i + 1 < record.count ? record.readings[i + 1].set : record.set;
+        if (set_after != record.readings[i].set) {
+            r.excluded = false;
+            last = i;
+            continue;
+        }
         const RateFit before = fit_rates({in.data(), i});
         Miss miss;
         const double predicted = predicted_loss(before, r.clock, r.running);
@@ -434,6 +441,7 @@ Plan decide_reading(const Observation& seen) {
     k.offset = offset;
     k.sigma = sigma;
     k.stepped = record.stepped;
+    k.set = record.set;
     k.running = record.running;
     k.boot = seen.boot.id;
     k.monotonic = seen.boot.monotonic;
@@ -447,13 +455,14 @@ Plan decide_reading(const Observation& seen) {
                                             seconds_of(k.running));
     double miss = 0.0, allowed = MISS_LIMIT;
     if (predicted == predicted) {
-        miss = offset + static_cast<double>(k.stepped) - predicted;
+        miss = offset + seconds_of(moved(k)) - predicted;
     } else if (before.owed != MAX_READINGS) {
         const KeptReading& last = record.readings[before.owed];
-        miss = offset - last.offset + static_cast<double>(k.stepped - last.stepped);
+        miss = offset - last.offset + seconds_of(moved(k) - moved(last));
         allowed += FASTEST_RATE * nanoseconds_to_days(k.clock - last.clock);
     }
-    if (miss > allowed || miss < -allowed) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
+    // With --set the user has said the time is right.
+    if (!seen.set && (miss > allowed || miss < -allowed)) return refuse({.kind = Refusal::MissesByAnHour, .offset = miss});
     add_reading(record, k);
     Plan plan;
     plan.kind = Plan::Reading;
@@ -461,6 +470,79 @@ Plan decide_reading(const Observation& seen) {
     plan.view = view_of(record);
     advise(plan.view, seen, seen.timer);
     plan.timer = seen.timer;
+    return plan;
+}
+
+// Nanoseconds of `seconds` (within a day either way), to the nearest.
+std::int64_t nearest_nanoseconds(double seconds) {
+    const double ns = seconds * static_cast<double>(NANOS_PER_SECOND);
+    return static_cast<std::int64_t>(ns < 0 ? ns - 0.5 : ns + 0.5);
+}
+
+// Whole seconds of a moment in ns, rounded down.
+std::int64_t floor_seconds(std::int64_t ns) {
+    const std::int64_t s = ns / NANOS_PER_SECOND;
+    return ns % NANOS_PER_SECOND < 0 ? s - 1 : s;
+}
+
+// --set: the reading kept as any reading is, and the clock set to it, either
+// way, as tickwise's own step: counted in the readings (their set total) and
+// made up by it, duvavud.dat re-based at the moment set, so nothing before
+// it is owed again, and duvavud.clocks, where there is one, kept with it.
+Plan decide_set(const Observation& seen) {
+    Plan plan = decide_reading(seen);
+    if (plan.kind != Plan::Reading) return plan;
+    if (Refusal r; file_refused(FileId::State, seen.state, r) ||
+                   (seen.boot_error == 0 && file_refused(FileId::Clocks, seen.clocks, r)))
+        return refuse(r);
+    ReadingsRecord& record = *plan.readings;
+    KeptReading& reading = record.readings[record.count - 1];
+    // The offset is within a day: the double holds it to well under a nanosecond.
+    const std::int64_t by = nearest_nanoseconds(reading.offset);
+    reading.applied = true;
+    count_set(record, by);
+    // What the readings give with the set counted: the reading stands.
+    plan.view = view_of(record);
+    advise(plan.view, seen, seen.timer);
+    plan.set_by = by;
+    plan.ntp_warning = seen.clock_synchronised;
+    // A missing or damaged duvavud.dat is left for the next correcting run to record.
+    if (seen.state.status != FileStatus::Ok) return plan;
+    const std::int64_t set_at = moment_of(seen.now, seen.now_nanoseconds) + by;
+    plan.rebased = true;
+    plan.old_record = seen.state.record;
+    plan.record = {low_32_bits(floor_seconds(set_at)), 0.0f};
+    if (seen.boot_error != 0 || seen.clocks.status == FileStatus::Missing) return plan;
+    // As after a step: the time from the moment set divides from here.
+    ClocksRecord next;
+    next.paired = encode_state(plan.record);
+    next.boot = seen.boot;
+    next.realtime = set_at;
+    next.stepped_total = seen.clocks.status == FileStatus::Ok ? seen.clocks.record.stepped_total : 0;
+    plan.clocks = next;
+    return plan;
+}
+
+// --forget-reading N: the readings without the Nth, as --readings numbers
+// them; the rest keep their order.
+Plan decide_forget_reading(const Observation& seen) {
+    Refusal refusal;
+    if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
+    ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
+    if (seen.forget < 1 || seen.forget > record.count)
+        return refuse({.kind = Refusal::NoSuchReading, .text = seen.reading,
+                       .seconds = static_cast<std::int64_t>(record.count), .usage = true});
+    const auto first = record.readings.begin();
+    std::shift_left(first + static_cast<std::ptrdiff_t>(seen.forget - 1),
+                    first + static_cast<std::ptrdiff_t>(record.count), 1);
+    record.readings[--record.count] = {};
+    Plan plan;
+    plan.kind = Plan::ForgetReading;
+    plan.readings = record;
+    plan.forgotten = seen.forget;
+    plan.forgot = record.count == 0              ? Plan::OnlyForgotten
+                  : seen.forget > record.count ? Plan::LatestForgotten
+                                                 : Plan::Renumbered;
     return plan;
 }
 
@@ -500,18 +582,18 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
         if (!stands(j)) continue;
         const KeptReading& prev = next.readings[j];
         const double running = seconds_of(latest.running - prev.running);
-        const double between = seconds_of(latest.clock - prev.clock) - static_cast<double>(latest.stepped - prev.stepped);
+        const double between = seconds_of(latest.clock - prev.clock) - seconds_of(moved(latest) - moved(prev));
         const double off = between - running;
         const double lost = in_use.rate * days_of(running) +
                             (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) * days_of(off);
-        const double bound = prev.offset + lost - static_cast<double>(latest.stepped - prev.stepped) +
+        const double bound = prev.offset + lost - seconds_of(moved(latest) - moved(prev)) +
                              OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma);
         if (offset > bound) offset = bound;
         break;
     }
     // Set by something else since: the offset is no longer owed.
     const std::int64_t now_ns = moment_of(seen.now, seen.now_nanoseconds);
-    if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, next.stepped - latest.stepped)) {
+    if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, moved(next) - moved(latest))) {
         latest.applied = true;
         owed = MAX_READINGS;
         return 0.0;
@@ -524,7 +606,7 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
         const double on = running < since ? running : since;
         lost = static_cast<double>(*seen.rate) * days_of(on) + static_cast<double>(*seen.off_rate) * days_of(since - on);
     }
-    const double now_behind = offset + lost - static_cast<double>(next.stepped - latest.stepped);
+    const double now_behind = offset + lost - seconds_of(moved(next) - moved(latest));
     const double extra = now_behind - static_cast<double>(plan.total);
     return extra > 0.0 ? extra : 0.0;
 }
@@ -562,7 +644,8 @@ Plan decide_run(const Observation& seen) {
         return refuse({.kind = Refusal::ClockUnreadable, .error = EOVERFLOW});
     Refusal refusal;
     switch (seen.mode) {
-    case Observation::Reading: return decide_reading(seen);
+    case Observation::Reading: return seen.set ? decide_set(seen) : decide_reading(seen);
+    case Observation::ForgetReading: return decide_forget_reading(seen);
     case Observation::ListReadings: {
         if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
         Plan plan;
@@ -630,9 +713,10 @@ void change(FileChanges& changes, const typename Codec::Record& record,
 FileChanges file_changes(const Plan& plan) {
     FileChanges changes;
     if (plan.kind == Plan::Record) change<StateCodec>(changes, plan.record, DIAG_CANNOT_RECORD_STATE);
-    if (plan.kind == Plan::Step) change<StateCodec>(changes, plan.record);
+    if (plan.kind == Plan::Step || plan.rebased) change<StateCodec>(changes, plan.record);
     if (plan.clocks) change<ClocksCodec>(changes, *plan.clocks);
-    if (plan.readings && (plan.kind == Plan::Report || plan.kind == Plan::Step || plan.kind == Plan::Reading))
+    if (plan.readings && (plan.kind == Plan::Report || plan.kind == Plan::Step || plan.kind == Plan::Reading ||
+                          plan.kind == Plan::ForgetReading))
         change<ReadingsCodec>(changes, *plan.readings);
     if (plan.kind == Plan::ForgetReadings && plan.readings_exist) {
         FileChange& c = changes.change[changes.count++];

@@ -33,10 +33,15 @@ struct Observation {
     int measure_error = ENOENT;     // of the RTC's measure, made on a new boot's first run
     double behind_rtc = 0.0;        // seconds the clock is behind the RTC, when measured
     // Readings of a trusted clock:
-    enum Mode { Correct, Reading, ListReadings, ForgetReadings } mode = Correct;
-    const char* reading = nullptr;  // Reading: the true time as typed, or the seconds behind
+    enum Mode { Correct, Reading, ListReadings, ForgetReadings, ForgetReading } mode = Correct;
+    // Reading: the true time as typed, or the seconds behind; ForgetReading: the number as typed
+    const char* reading = nullptr;
     bool behind = false;            // Reading: the seconds behind
     ReadingText reading_time;       // Reading, not behind: the typed time read in TZ's local time, near `now`
+    // Reading: set the clock to it (--set); duvavud.dat is read, and
+    // duvavud.clocks with a boot id, to be kept as after a step.
+    bool set = false;
+    std::size_t forget = 0;         // ForgetReading: the reading's number, from 1
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
     std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so
@@ -65,6 +70,7 @@ struct Refusal {
         MissesByAnHour,    // offset: how far the reading misses the earlier ones' prediction
         ReadingsDamaged,
         ReadingUnderNtp,   // an NTP service keeps the clock: a reading tells nothing of its rate
+        NoSuchReading,     // the number as typed, seconds: the readings kept (exit status 2)
     } kind = DirectoryRemoved;
     const char* text = nullptr;  // the reading as typed
     double offset = 0.0;
@@ -122,16 +128,21 @@ struct Plan {
     // Refuse: change nothing and fail. Record: save a new baseline. Report:
     // print what was measured, nothing due. Step: print it, save, step.
     // Reading: keep a reading and say what it gives; ListReadings: say what
-    // they give; ForgetReadings: remove them.
-    enum Kind { Refuse, Record, Report, Step, Reading, ListReadings, ForgetReadings } kind = Refuse;
+    // they give; ForgetReadings: remove them; ForgetReading: save them
+    // without one.
+    enum Kind { Refuse, Record, Report, Step, Reading, ListReadings, ForgetReadings, ForgetReading } kind = Refuse;
     Refusal refusal;                      // Refuse
     StateFault damage = StateFault::None;  // Record: the damage it replaces
-    StateRecord record;                   // Record, Step: what is saved
-    StateRecord old_record;               // Step: what goes back when the step fails
+    StateRecord record;                   // Record, Step, a rebased Reading: what is saved
+    StateRecord old_record;               // Step, a rebased Reading: what goes back when the clock refuses
     Measurement measurement;              // Report, Step
     float total = 0.0f;                   // Report, Step: seconds owed
     std::int64_t seconds = 0;             // Step: what the clock receives
-    bool ntp_warning = false;             // Step: another corrector keeps the clock
+    bool ntp_warning = false;             // Step, a set Reading: another corrector keeps the clock
+    // Reading with --set: ns the clock is set by, forward (negative: back),
+    // after the files are saved; the RTC set after it.
+    std::optional<std::int64_t> set_by;
+    bool rebased = false;                 // set_by: duvavud.dat saved as `record`, the moment set
     // With two rates:
     enum Note { NoNote, ClocksMissing, ClocksDamaged, ClocksMismatched, NoBootId } note = NoNote;  // one rate, this run
     int note_error = 0;                   // NoBootId: why
@@ -146,6 +157,9 @@ struct Plan {
     bool readings_unusable = false;       // Report, Step: duvavud.readings kept but not usable: not counted
     ReadingsView view;                    // Reading, ListReadings
     bool readings_exist = false;          // ForgetReadings: there is a file to remove
+    // ForgetReading: the number forgotten, and what its line says of the rest.
+    std::size_t forgotten = 0;
+    enum Forgot { Renumbered, LatestForgotten, OnlyForgotten } forgot = Renumbered;
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
 };
 

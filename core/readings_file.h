@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/state_file.h"
+#include "core/units.h"
 #include "platform/boot.h"
 
 namespace tickwise {
@@ -21,6 +22,7 @@ struct KeptReading {
     double offset = 0.0;         // seconds the clock was behind true time; negative when ahead
     double sigma = 0.0;          // its uncertainty, seconds
     std::int64_t stepped = 0;    // the file's stepped total at the reading, seconds
+    std::int64_t set = 0;        // the file's set total at the reading, ns
     std::int64_t running = 0;    // the file's running total at the reading, ns
     BootId boot{};               // this boot's id at the reading
     std::int64_t monotonic = 0;  // CLOCK_MONOTONIC at the reading, ns
@@ -31,6 +33,7 @@ struct KeptReading {
 
 struct ReadingsRecord {
     std::int64_t stepped = 0;    // seconds tickwise has stepped since the file was started
+    std::int64_t set = 0;        // ns --set has moved the clock since the file was started; negative: back
     std::int64_t running = 0;    // ns the machine ran since the file was started, as the runs counted it
     BootId boot{};               // the boot of the last run that counted
     std::int64_t monotonic = 0;  // its CLOCK_MONOTONIC, ns
@@ -38,13 +41,28 @@ struct ReadingsRecord {
     std::array<KeptReading, MAX_KEPT_READINGS> readings{};
 };
 
-// "TWRD", version 1, the header's fields and the count, then `count` readings
+// The most --set moves the clock in all, either way, ns: the stepped total's bound.
+inline constexpr std::int64_t SET_LIMIT = nanoseconds_of(STEPPED_LIMIT);
+
+// What tickwise has moved the clock by, its steps and its sets, in all or up
+// to a reading; ns.
+constexpr std::int64_t moved(const ReadingsRecord& r) { return nanoseconds_of(r.stepped) + r.set; }
+constexpr std::int64_t moved(const KeptReading& k) { return nanoseconds_of(k.stepped) + k.set; }
+
+// "TWRD", version 2, the header's fields and the count, then `count` readings
 // of READING_SIZE bytes, all little-endian (doubles as their IEEE bits), then
-// a CRC-32 of everything before it.
-inline constexpr std::size_t READINGS_HEADER_SIZE = 52;
-inline constexpr std::size_t READING_SIZE = 73;
+// a CRC-32 of everything before it. Version 1, without the set totals (8
+// bytes fewer in the header and in each reading), is read with them 0 and
+// written as version 2.
+inline constexpr std::size_t READINGS_HEADER_SIZE = 60;
+inline constexpr std::size_t READING_SIZE = 81;
+inline constexpr std::size_t READINGS_HEADER_SIZE_V1 = 52;
+inline constexpr std::size_t READING_SIZE_V1 = 73;
 
 constexpr std::size_t readings_size(std::size_t count) { return READINGS_HEADER_SIZE + count * READING_SIZE + 4; }
+constexpr std::size_t readings_size_v1(std::size_t count) {
+    return READINGS_HEADER_SIZE_V1 + count * READING_SIZE_V1 + 4;
+}
 
 inline constexpr std::size_t READINGS_MAX_SIZE = readings_size(MAX_KEPT_READINGS);
 
@@ -77,5 +95,9 @@ void add_reading(ReadingsRecord& record, const KeptReading& reading);
 // seconds this run stepped. The run's boot and monotonic clock become the
 // record's.
 void count_run(ReadingsRecord& record, const BootId& boot, std::int64_t monotonic, std::int64_t stepped);
+
+// Adds a set of the clock by `nanoseconds` (negative: back) to the set total,
+// held within SET_LIMIT either way.
+void count_set(ReadingsRecord& record, std::int64_t nanoseconds);
 
 }  // namespace tickwise

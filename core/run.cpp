@@ -44,6 +44,11 @@ bool refuse_command_line(const Arguments& args, const Rate& rate, Diagnostics& d
     case Arguments::Unquoted:
         diagnostics.line<DIAG_QUOTE_READING>(V::echo(args.reading), V::echo(args.reading), V::echo(args.unknown));
         return true;
+    case Arguments::SetAlone: diagnostics.line<DIAG_SET_WITHOUT_READING>(); return true;
+    case Arguments::ForgetOne:
+        if (args.forget != 0) return false;
+        diagnostics.line<DIAG_NOT_A_READING_NUMBER>(V::echo(args.reading));
+        return true;
     case Arguments::Reading:
         if (args.behind && !parse_offset(args.reading, BEHIND_SIGMA).ok) {
             diagnostics.line<DIAG_NOT_SECONDS>(V::echo(args.reading));
@@ -81,6 +86,8 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     seen.mode = asked.mode;
     seen.reading = asked.reading;
     seen.behind = asked.behind;
+    seen.set = asked.set && seen.mode == Observation::Reading;
+    seen.forget = asked.forget;
     seen.timer_prefix = asked.timer;
     seen.rate = seen.mode == Observation::Correct ? rate : std::nullopt;
     seen.off_rate = seen.rate ? off_rate : std::nullopt;
@@ -105,6 +112,11 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     // The time zone's rules are read here, so that the decision reads none.
     if (seen.mode == Observation::Reading && !seen.behind)
         seen.reading_time = parse_reading_time(seen.reading, seen.now, READING_SIGMA);
+    // A set is kept as a step is: duvavud.dat re-based, duvavud.clocks with it.
+    if (seen.set) {
+        seen.state = load_file<StateCodec>(effects, seen.files);
+        if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
+    }
     if ((seen.mode == Observation::Reading || seen.mode == Observation::ListReadings) &&
         effects.enabled_timer(asked.timer, seen.timer) != 0)
         seen.timer[0] = '\0';
@@ -174,9 +186,12 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         asked.mode = args.action == Arguments::Reading    ? Observation::Reading
                      : args.action == Arguments::Readings ? Observation::ListReadings
                      : args.action == Arguments::Forget   ? Observation::ForgetReadings
+                     : args.action == Arguments::ForgetOne ? Observation::ForgetReading
                                                           : Observation::Correct;
         asked.reading = args.reading;
         asked.behind = args.behind;
+        asked.set = args.set;
+        asked.forget = args.forget;
         asked.timer = catalog.timer.data();
         const Ran ran = run_in(effects, args.rate != nullptr ? std::optional{rate.per_day} : std::nullopt, report,
                                diagnostics, rate.off_per_day, asked);
@@ -188,6 +203,8 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
             say_baseline(working_directory(path), diagnostics);
         } else if (ran.plan.kind == Plan::ForgetReadings && ran.done.saved) {
             diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.readings->count)));
+        } else if (ran.plan.kind == Plan::ForgetReading && ran.done.saved) {
+            say_forgotten(ran.plan, diagnostics);
         }
     }
 

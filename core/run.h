@@ -19,6 +19,8 @@ struct Asked {
     Observation::Mode mode = Observation::Correct;
     const char* reading = nullptr;
     bool behind = false;
+    bool set = false;
+    std::size_t forget = 0;
     const char* timer = "tickwise@";
 };
 

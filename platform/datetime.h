@@ -49,6 +49,10 @@ int sleep_nanoseconds(std::int64_t nanoseconds);
 // part of its sub-second is lost. Returns 0 or an errno value.
 int step_system_clock(std::int64_t seconds);
 
+// Sets the system clock by `nanoseconds` from wherever it is, forward or back
+// (negative), to the nanosecond. Returns 0 or an errno value.
+int set_system_clock_by(std::int64_t nanoseconds);
+
 // Whether this process holds the right to set the clock (CAP_SYS_TIME).
 bool may_set_clock();
 

@@ -90,6 +90,19 @@ int step_system_clock(std::int64_t seconds) {
     return clock_adjtime(CLOCK_REALTIME, &tx) == -1 ? errno : 0;
 }
 
+int set_system_clock_by(std::int64_t nanoseconds) {
+    // The same relative step; the kernel takes the nanoseconds in [0, 1 s),
+    // so a step back is whole seconds back and a fraction forward.
+    std::int64_t seconds = nanoseconds / NANOS_PER_SECOND;
+    std::int64_t fraction = nanoseconds % NANOS_PER_SECOND;
+    if (fraction < 0) fraction += NANOS_PER_SECOND, --seconds;
+    timex tx{};
+    tx.modes = ADJ_SETOFFSET | ADJ_NANO;
+    tx.time.tv_sec = static_cast<time_t>(seconds);
+    tx.time.tv_usec = static_cast<decltype(tx.time.tv_usec)>(fraction);
+    return clock_adjtime(CLOCK_REALTIME, &tx) == -1 ? errno : 0;
+}
+
 bool may_set_clock() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};

@@ -105,6 +105,15 @@ enum MessageKey {
     X(DIAG_QUOTE_READING, 3)             /* the date, echoed; the date and the time, echoed */ \
     X(DIAG_RATE_MALFORMED, 1)            /* the rate as given, echoed */           \
     X(DIAG_OFFSET_FAR_OVER_A_DAY, 0)                                               \
+    X(DIAG_SET_WITHOUT_READING, 0)                                                 \
+    X(DIAG_NOT_A_READING_NUMBER, 1)      /* the number as given, echoed */         \
+    X(DIAG_NO_SUCH_READING, 2)           /* the number as given, echoed; readings kept */ \
+    X(DIAG_READING_FORGOTTEN, 2)         /* number, readings kept */               \
+    X(DIAG_LATEST_READING_FORGOTTEN, 2)  /* number, readings kept */               \
+    X(DIAG_ONLY_READING_FORGOTTEN, 0)                                              \
+    X(DIAG_DRY_RUN_FORGET_READING, 1)    /* number */                              \
+    X(DIAG_DRY_RUN_SET_FORWARD, 1)       /* seconds */                             \
+    X(DIAG_DRY_RUN_SET_BACK, 1)          /* seconds */                             \
     /* The lines of a reading on standard output, without the program's name. */ \
     X(READING_BEHIND, 3)                 /* number, seconds, uncertainty */        \
     X(READING_AHEAD, 3)                  /* number, seconds, uncertainty */        \
@@ -133,6 +142,8 @@ enum MessageKey {
     X(READING_ONE_RATE_UNCERTAIN, 0)                                               \
     X(READING_LEFT_OUT_NTP, 1)           /* number */                              \
     X(DIAG_READING_UNDER_NTP, 0)                                                   \
+    X(READING_SET_FORWARD, 1)            /* seconds */                             \
+    X(READING_SET_BACK, 1)               /* seconds */                             \
     X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
 
 enum DiagnosticKey {

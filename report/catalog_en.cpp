@@ -8,8 +8,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
     .program = "tickwise_en",
     .usage =
         "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
-        "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
-        "       tickwise_en --readings | --forget-readings | --help | --version\n"
+        "       tickwise_en [--dry-run] [--set] --reading TIME | --behind SECONDS\n"
+        "       tickwise_en --readings | --forget-reading N | --forget-readings\n"
+        "       tickwise_en --help | --version\n"
         "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
         "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
         "after a colon, what the hardware clock loses a day while the machine is off\n"
@@ -22,7 +23,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
         "                     readings give the rate (+-S after it: its uncertainty)\n"
         "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
+        "  --set              with a reading: set the clock to it, forward or back\n"
         "  --readings         list the readings and the rate they give\n"
+        "  --forget-reading N drop reading N, as --readings numbers them\n"
         "  --forget-readings  start the readings over\n"
         "  -h, --help         show this help\n"
         "  -V, --version      show the version\n",
@@ -130,6 +133,15 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_RATE_WITH_OPTION, "extra argument '%s': %s takes no rate"},
         {DIAG_QUOTE_READING, "not a time: '%s' (quote a date and time together: --reading '%s %s')"},
         {DIAG_RATE_MALFORMED, "not a rate: '%s' (give RATE or RATE:OFFRATE, decimal numbers such as 10.4 or 10.4:-2.1)"},
+        {DIAG_SET_WITHOUT_READING, "'--set' sets the clock to a reading: give it with --reading TIME or --behind SECONDS"},
+        {DIAG_NOT_A_READING_NUMBER, "not a reading number: '%s' (give a number from 1, as --readings lists them)"},
+        {DIAG_NO_SUCH_READING, "no reading '%s' to forget: %s kept, numbered from 1 as --readings lists them"},
+        {DIAG_READING_FORGOTTEN, "forgot reading %s: the readings after it are numbered one less now (%s kept)"},
+        {DIAG_LATEST_READING_FORGOTTEN, "forgot reading %s, the latest: the others keep their numbers (%s kept)"},
+        {DIAG_ONLY_READING_FORGOTTEN, "forgot reading 1, the only one: no readings kept"},
+        {DIAG_DRY_RUN_FORGET_READING, "dry run: would forget reading %s in duvavud.readings"},
+        {DIAG_DRY_RUN_SET_FORWARD, "dry run: would keep the reading and set the clock %s s forward"},
+        {DIAG_DRY_RUN_SET_BACK, "dry run: would keep the reading and set the clock %s s back"},
         {DIAG_OFFSET_FAR_OVER_A_DAY,
          "will not keep the reading: the clock would be more than 31 years off: check the reading's date and time"},
         {READING_BEHIND, "reading %s: the clock is %s s behind (+-%s s)"},
@@ -171,6 +183,8 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_READING_UNDER_NTP,
          "will not keep the reading: an NTP service keeps this clock, and readings cannot find its rate while it "
          "does: stop it (timedatectl set-ntp false), or let it keep the clock instead of tickwise"},
+        {READING_SET_FORWARD, "set the clock %s s forward to the reading"},
+        {READING_SET_BACK, "set the clock %s s back to the reading"},
         {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
     }),
     .errors = {},

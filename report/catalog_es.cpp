@@ -60,8 +60,9 @@ extern constexpr MessageCatalog CATALOG_ES = {
     .program = "tickwise_es",
     .usage =
         "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
-        "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
-        "     tickwise_es --readings | --forget-readings | --help | --version\n"
+        "     tickwise_es [--dry-run] [--set] --reading HORA | --behind SEGUNDOS\n"
+        "     tickwise_es --readings | --forget-reading N | --forget-readings\n"
+        "     tickwise_es --help | --version\n"
         "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
         "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
         "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
@@ -75,7 +76,10 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
         "                     su incertidumbre)\n"
         "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
+        "  --set              con una lectura: pone el reloj en hora según ella,\n"
+        "                     adelantándolo o atrasándolo\n"
         "  --readings         muestra las lecturas y el ritmo que dan\n"
+        "  --forget-reading N descarta la lectura N, tal como la numera --readings\n"
         "  --forget-readings  descarta las lecturas y empieza de cero\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -V, --version      muestra la versión\n"_cp850,
@@ -208,6 +212,20 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "no es una hora: '%s' (escriba la fecha y la hora juntas, entre comillas: --reading '%s %s')"_cp850},
         {DIAG_RATE_MALFORMED,
          "no es un ritmo: '%s' (escriba RITMO o RITMO:RITMO_RTC, números decimales como 10,4 o 10,4:-2,1)"_cp850},
+        {DIAG_SET_WITHOUT_READING,
+         "'--set' pone el reloj en hora según una lectura: indíquelo con --reading HORA o --behind SEGUNDOS"_cp850},
+        {DIAG_NOT_A_READING_NUMBER,
+         "no es un número de lectura: '%s' (indique un número desde 1, tal como las numera --readings)"_cp850},
+        {DIAG_NO_SUCH_READING,
+         "no hay ninguna lectura '%s' que descartar: hay %s guardadas, numeradas desde 1 como en --readings"_cp850},
+        {DIAG_READING_FORGOTTEN,
+         "se ha descartado la lectura %s: las posteriores se numeran ahora con uno menos (quedan %s)"_cp850},
+        {DIAG_LATEST_READING_FORGOTTEN,
+         "se ha descartado la lectura %s, la más reciente: las demás conservan su número (quedan %s)"_cp850},
+        {DIAG_ONLY_READING_FORGOTTEN, "se ha descartado la lectura 1, la única: no queda ninguna lectura"_cp850},
+        {DIAG_DRY_RUN_FORGET_READING, "simulación: se descartaría la lectura %s de duvavud.readings"_cp850},
+        {DIAG_DRY_RUN_SET_FORWARD, "simulación: se guardaría la lectura y se adelantaría el reloj %s s"_cp850},
+        {DIAG_DRY_RUN_SET_BACK, "simulación: se guardaría la lectura y se atrasaría el reloj %s s"_cp850},
         {DIAG_OFFSET_FAR_OVER_A_DAY,
          "no se guarda la lectura: el reloj estaría desviado más de 31 años; compruebe la fecha y la hora de la "
          "lectura"_cp850},
@@ -262,6 +280,8 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "no se guarda la lectura: un servicio NTP mantiene este reloj, y mientras lo haga las lecturas no pueden "
          "dar su ritmo: desactívelo (timedatectl set-ntp false), o deje que sea él quien mantenga el reloj en "
          "lugar de tickwise"_cp850},
+        {READING_SET_FORWARD, "reloj puesto en hora según la lectura: adelantado %s s"_cp850},
+        {READING_SET_BACK, "reloj puesto en hora según la lectura: atrasado %s s"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),
     .errors = ERRORS_ES,

@@ -65,6 +65,7 @@ void say_refusal(const Refusal& r, Diagnostics& diagnostics) {
     case Refusal::MissesByAnHour: return diagnostics.line<DIAG_READING_MISSES>(V::number(static_cast<std::int64_t>(r.offset)));
     case Refusal::ReadingsDamaged: return diagnostics.line<DIAG_DAMAGED_READINGS>();
     case Refusal::ReadingUnderNtp: return diagnostics.line<DIAG_READING_UNDER_NTP>();
+    case Refusal::NoSuchReading: return diagnostics.line<DIAG_NO_SUCH_READING>(V::echo(r.text), V::number(r.seconds));
     }
 }
 
@@ -120,8 +121,8 @@ void say_readings(const Plan& plan, Report& report) {
                 const KeptReading& p = r.readings[i - 1];
                 report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
                                           Decimal(nanoseconds_to_days(k.clock - p.clock), 1, point),
-                                          Decimal(k.offset - p.offset + static_cast<double>(k.stepped - p.stepped), 1, point),
-                                          Decimal(static_cast<double>(k.stepped - p.stepped), 1, point));
+                                          Decimal(k.offset - p.offset + seconds_of(moved(k) - moved(p)), 1, point),
+                                          Decimal(seconds_of(moved(k) - moved(p)), 1, point));
             }
             say_standing(v, i, report);
             break;
@@ -182,6 +183,24 @@ void say_readings(const Plan& plan, Report& report) {
     }
 }
 
+void say_set(const Plan& plan, Report& report) {
+    const std::int64_t by = plan.set_by.value_or(0);
+    const Decimal seconds(seconds_of(by < 0 ? -by : by), 3, report.catalog().decimal_point);
+    if (by < 0) return report.say<READING_SET_BACK>(seconds);
+    report.say<READING_SET_FORWARD>(seconds);
+}
+
+void say_forgotten(const Plan& plan, Diagnostics& diagnostics) {
+    using V = Diagnostics::Value;
+    const V number = V::number(static_cast<std::int64_t>(plan.forgotten));
+    const V kept = V::number(static_cast<std::int64_t>(plan.readings->count));
+    switch (plan.forgot) {
+    case Plan::Renumbered: return diagnostics.line<DIAG_READING_FORGOTTEN>(number, kept);
+    case Plan::LatestForgotten: return diagnostics.line<DIAG_LATEST_READING_FORGOTTEN>(number, kept);
+    case Plan::OnlyForgotten: return diagnostics.line<DIAG_ONLY_READING_FORGOTTEN>();
+    }
+}
+
 std::size_t timer_unit(std::string_view prefix, const RateFit& fit, char (&out)[UNIT_MAX]) {
     std::size_t n = 0;
     const auto put = [&](std::string_view s) {
@@ -237,7 +256,17 @@ void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostic
     switch (plan.kind) {
     case Plan::Step: diagnostics.line<DIAG_DRY_RUN_STEP>(V::number(plan.seconds)); break;
     case Plan::Record: diagnostics.line<DIAG_DRY_RUN_BASELINE>(); break;
-    case Plan::Reading: return diagnostics.line<DIAG_DRY_RUN_READING>();
+    case Plan::Reading: {
+        if (!plan.set_by) return diagnostics.line<DIAG_DRY_RUN_READING>();
+        const std::int64_t by = *plan.set_by;
+        char seconds[DECIMAL_MAX + 1];
+        format_decimal(seconds_of(by < 0 ? -by : by), 3, diagnostics.catalog().decimal_point, seconds, sizeof seconds);
+        if (by < 0) diagnostics.line<DIAG_DRY_RUN_SET_BACK>(std::string_view(seconds));
+        else diagnostics.line<DIAG_DRY_RUN_SET_FORWARD>(std::string_view(seconds));
+        break;
+    }
+    case Plan::ForgetReading:
+        return diagnostics.line<DIAG_DRY_RUN_FORGET_READING>(V::number(static_cast<std::int64_t>(plan.forgotten)));
     case Plan::ForgetReadings:
         if (plan.readings_exist) return diagnostics.line<DIAG_DRY_RUN_FORGET>();
         return;
@@ -251,7 +280,7 @@ void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostic
     case Plan::Refuse: diagnostics.line<DIAG_DRY_RUN_NOTHING>(); break;
     }
     const HardwareClockResult& hw = done.hardware_clock;
-    if (done.stepped < 0 || hw.status != HardwareClockStatus::Planned) return;
+    if ((done.stepped < 0 && !done.set) || hw.status != HardwareClockStatus::Planned) return;
     char text[DATE_MAX];
     const std::string_view when{text, date_text(hw.time, text)};
     if (hw.local) return diagnostics.line<DIAG_DRY_RUN_RTC_LOCAL>(hw.device, when);

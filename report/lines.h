@@ -19,6 +19,10 @@ void say_damage(StateFault fault, Diagnostics& diagnostics);
 void say_note(const Plan& plan, Diagnostics& diagnostics);
 // A reading's lines (the latest), or the list's (all of them), and the advice.
 void say_readings(const Plan& plan, Report& report);
+// What --set did to the clock, after the reading's lines.
+void say_set(const Plan& plan, Report& report);
+// What --forget-reading left: the number forgotten, and how the rest are numbered.
+void say_forgotten(const Plan& plan, Diagnostics& diagnostics);
 void say_hardware_clock(const HardwareClockResult& hw, Diagnostics& diagnostics);
 // What a dry run would have done, after the lines the run itself said.
 void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostics);

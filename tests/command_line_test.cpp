@@ -136,6 +136,8 @@ struct ArgumentsCase {
     const char* reading = nullptr;
     bool behind = false;
     const char* first = nullptr;
+    bool set = false;
+    std::size_t forget = 0;
 };
 
 class ParseArguments : public testing::TestWithParam<ArgumentsCase> {};
@@ -155,6 +157,8 @@ TEST_P(ParseArguments, FindsOptionsWhereverTheyStand) {
     EXPECT_EQ(or_none(a.reading), or_none(k.reading));
     EXPECT_EQ(a.behind, k.behind);
     EXPECT_EQ(or_none(a.first), or_none(k.first));
+    EXPECT_EQ(a.set, k.set);
+    EXPECT_EQ(a.forget, k.forget);
 }
 
 using A = Arguments;
@@ -196,6 +200,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::Values(
     ArgumentsCase{.name = "two_reading_options", .argv = {"--readings", "--forget-readings"}, .action = A::Twice, .unknown = "--forget-readings", .first = "--readings"},
     ArgumentsCase{.name = "reading_twice", .argv = {"--reading", "1:00:00", "--reading=2:00:00"}, .action = A::Twice, .unknown = "--reading", .reading = "1:00:00", .first = "--reading"},
     ArgumentsCase{.name = "behind_after_reading", .argv = {"--reading", "1:00:00", "--behind", "2"}, .action = A::Twice, .unknown = "--behind", .reading = "1:00:00", .first = "--reading"},
+    // --set goes with a reading, wherever it stands; --forget-reading takes a number.
+    ArgumentsCase{.name = "set_before_the_reading", .argv = {"--set", "--behind", "-3"}, .action = A::Reading, .reading = "-3", .behind = true, .first = "--behind", .set = true},
+    ArgumentsCase{.name = "set_alone", .argv = {"--set", "--dry-run"}, .action = A::SetAlone, .dry_run = true, .unknown = "--set", .set = true},
+    ArgumentsCase{.name = "set_takes_no_value", .argv = {"--reading", "1:00:00", "--set=yes"}, .action = A::Unknown, .unknown = "--set=yes", .reading = "1:00:00", .first = "--reading"},
+    ArgumentsCase{.name = "forget_reading", .argv = {"--forget-reading", "12"}, .action = A::ForgetOne, .reading = "12", .first = "--forget-reading", .forget = 12},
+    ArgumentsCase{.name = "forget_reading_held", .argv = {"--forget-reading=99999999999999999999999"}, .action = A::ForgetOne, .reading = "99999999999999999999999", .first = "--forget-reading", .forget = READING_NUMBER_HELD},
+    ArgumentsCase{.name = "forget_reading_not_a_number", .argv = {"--forget-reading", "2x"}, .action = A::ForgetOne, .reading = "2x", .first = "--forget-reading"},
     ArgumentsCase{.name = "rate_with_a_reading_option", .argv = {"10", "--forget-readings"}, .action = A::Extra, .rate = "10", .unknown = "10", .first = "--forget-readings"},
     // The time of an unquoted date and time lands as the next word.
     ArgumentsCase{.name = "date_and_time_unquoted", .argv = {"--reading", "2027-01-05", "12:01:00"}, .action = A::Unquoted, .rate = "12:01:00", .unknown = "12:01:00", .reading = "2027-01-05", .first = "--reading"},

@@ -79,8 +79,9 @@ const std::string HEAD_ES =
 
 const std::string USAGE_EN =
     "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
-    "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
-    "       tickwise_en --readings | --forget-readings | --help | --version\n"
+    "       tickwise_en [--dry-run] [--set] --reading TIME | --behind SECONDS\n"
+    "       tickwise_en --readings | --forget-reading N | --forget-readings\n"
+    "       tickwise_en --help | --version\n"
     "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
     "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
     "after a colon, what the hardware clock loses a day while the machine is off\n"
@@ -93,14 +94,17 @@ const std::string USAGE_EN =
     "                     'YYYY-MM-DD HH:MM:SS' or HH:MM:SS, local time; the\n"
     "                     readings give the rate (+-S after it: its uncertainty)\n"
     "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
+    "  --set              with a reading: set the clock to it, forward or back\n"
     "  --readings         list the readings and the rate they give\n"
+    "  --forget-reading N drop reading N, as --readings numbers them\n"
     "  --forget-readings  start the readings over\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n";
 const std::string USAGE_ES =
     "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
-    "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
-    "     tickwise_es --readings | --forget-readings | --help | --version\n"
+    "     tickwise_es [--dry-run] [--set] --reading HORA | --behind SEGUNDOS\n"
+    "     tickwise_es --readings | --forget-reading N | --forget-readings\n"
+    "     tickwise_es --help | --version\n"
     "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
     "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
     "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
@@ -114,7 +118,10 @@ const std::string USAGE_ES =
     "                     local; con las lecturas se calcula el ritmo (±S detrás:\n"
     "                     su incertidumbre)\n"
     "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
+    "  --set              con una lectura: pone el reloj en hora según ella,\n"
+    "                     adelantándolo o atrasándolo\n"
     "  --readings         muestra las lecturas y el ritmo que dan\n"
+    "  --forget-reading N descarta la lectura N, tal como la numera --readings\n"
     "  --forget-readings  descarta las lecturas y empieza de cero\n"
     "  -h, --help         muestra esta ayuda\n"
     "  -V, --version      muestra la versión\n";
@@ -680,6 +687,79 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              reading_now(device, how, {"--forget-readings"});
          },
          0, ES + "se ha eliminado duvavud.readings (lecturas descartadas: 1)\n"},
+        // --set and --forget-reading N.
+        {"set_without_a_reading", [](S, S, I how) { how.args = {"--set"}; }, 2,
+         ES + "'--set' pone el reloj en hora según una lectura: indíquelo con --reading HORA o --behind SEGUNDOS\n" +
+             TRY_HELP},
+        {.name = "set_forward",
+         .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "2,5", "--set"}); },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: el reloj va 2,5 s atrasado (±1,0 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"
+                "reloj puesto en hora según la lectura: adelantado 2,500 s\n"},
+        {.name = "set_back",
+         .setup = [](S, S device, I how) { reading_now(device, how, {"--set", "--behind", "-0,25"}); },
+         .status = 0,
+         .err = "",
+         .out = "lectura 1: el reloj va 0,3 s adelantado (±1,0 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"
+                "reloj puesto en hora según la lectura: atrasado 0,250 s\n"},
+        {"set_refused", [](S, S device, I how) {
+             reading_now(device, how, {"--behind", "3", "--set"});
+             how.answer_clock = false;
+         },
+         1, refused_clock},
+        {"dry_run_set_forward",
+         [](S, S device, I how) {
+             reading_now(device, how, {"--dry-run", "--behind", "3", "--set"});
+             how.claim_clock_right = true;
+         },
+         0, ES + "simulación: se guardaría la lectura y se adelantaría el reloj 3,000 s\n"},
+        {"dry_run_set_back",
+         [](S, S device, I how) {
+             reading_now(device, how, {"--dry-run", "--behind", "-3", "--set"});
+             how.claim_clock_right = true;
+         },
+         0, ES + "simulación: se guardaría la lectura y se atrasaría el reloj 3,000 s\n"},
+        {"forget_reading_not_a_number", [](S, S, I how) { how.args = {"--forget-reading", "0"}; }, 2,
+         ES + "no es un número de lectura: '0' (indique un número desde 1, tal como las numera --readings)\n" + TRY_HELP},
+        {"no_such_reading",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             reading_now(device, how, {"--forget-reading", "2"});
+         },
+         2,
+         ES + "no hay ninguna lectura '2' que descartar: hay 1 guardadas, numeradas desde 1 como en --readings\n" +
+             TRY_HELP},
+        {"reading_forgotten",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             earlier_reading(d, device, 0, "1");
+             reading_now(device, how, {"--forget-reading", "1"});
+         },
+         0, ES + "se ha descartado la lectura 1: las posteriores se numeran ahora con uno menos (quedan 1)\n"},
+        {"latest_reading_forgotten",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             earlier_reading(d, device, 0, "1");
+             reading_now(device, how, {"--forget-reading", "2"});
+         },
+         0, ES + "se ha descartado la lectura 2, la más reciente: las demás conservan su número (quedan 1)\n"},
+        {"only_reading_forgotten",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             reading_now(device, how, {"--forget-reading", "1"});
+         },
+         0, ES + "se ha descartado la lectura 1, la única: no queda ninguna lectura\n"},
+        {"dry_run_forget_reading",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 0, "0");
+             reading_now(device, how, {"--dry-run", "--forget-reading", "1"});
+         },
+         0, ES + "simulación: se descartaría la lectura 1 de duvavud.readings\n"},
         {"correcting_run_cannot_count_itself",
          [](S d, S device, I how) {
              example_state(d);

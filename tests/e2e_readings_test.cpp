@@ -470,5 +470,179 @@ TEST_F(Readings, TheDryRunExitsAsTheRealRun) {
     }
 }
 
+// --set: the clock set to the reading, forward or back, by the exact offset
+// (the value strace shows is the call's, byte for byte), counted as
+// tickwise's own step: duvavud.dat re-based at the moment set, so the next
+// run owes only its rate's seconds since, and the next reading adds the set
+// back and keeps the earlier ones.
+TEST_F(Readings, SetPutsTheClockRightAsItsOwnStep) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
+
+    // A day later the clock is 4.75 s behind: set forward by just that.
+    Outcome o = run("2026-12-21 12:00:00.25", 1000 + DAY, {"--reading", "2026-12-21 12:00:05", "--set"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "reading 2: the clock is 4.8 s behind (+-0.3 s)\n"
+                     "since reading 1, 1.0 days before: lost 4.8 s, 0.0 s of it stepped by tickwise\n"
+                     "no rate yet: 4.75 s a day (+-2.09) is not yet known to a tenth; read again after "
+                     "2026-12-22 16:45:04\n"
+                     "set the clock 4.750 s forward to the reading\n");
+    ASSERT_EQ(o.clock_calls.size(), 1u) << o.trace;
+    EXPECT_EQ(o.clock_calls[0].seconds, 4);
+    EXPECT_EQ(o.clock_calls[0].nanoseconds, 750'000'000);
+    EXPECT_EQ(steps(o), 1);
+    EXPECT_EQ(dir_.read("duvavud.dat"), state_bytes(static_cast<std::int32_t>(utc(2026, 12, 21, 12, 0, 5)), 0.0f))
+        << "re-based at the moment set";
+    ReadingsRecord r = readings();
+    EXPECT_EQ(r.set, 4'750'000'000);
+    EXPECT_EQ(r.stepped, 0);
+    EXPECT_TRUE(r.readings[1].applied);
+
+    // A day on at 5 s a day: 5 s, none of the 4.75 s again.
+    o = run("2026-12-22 12:00:05", 1000 + 2 * DAY, {"5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].seconds, 5);
+    EXPECT_EQ(o.clock_calls[0].nanoseconds, 0);
+
+    // A second day on, 5 s behind; the clock less CLOCK_BOOTTIME moved by the
+    // set and the step, 9.75 s, as tickwise moved it: nothing left out.
+    o = run(at("2026-12-23 12:00:05", 1000 + 3 * DAY - 5, {"--behind", "5"}, "en", 1000 + 3 * DAY - 5));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find("rate")),
+              "reading 3: the clock is 5.0 s behind (+-1.0 s)\n"
+              "since reading 2, 2.0 days before: lost 10.0 s, 9.8 s of it stepped by tickwise\n");
+    EXPECT_EQ(o.out.find("left out"), std::string::npos) << o.out;
+}
+
+// Back as forward, in whole seconds back and a fraction forward as the kernel
+// takes it; in both editions.
+TEST_F(Readings, SetBackToTheNanosecond) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string edition;
+        std::pair<std::int64_t, long> call;  // the clock call's seconds and nanoseconds
+        std::string line;                    // the last
+        std::int64_t set;
+    };
+    for (const Row& k : {
+             Row{{"--behind", "-2.5", "--set"}, "en", {-3, 500'000'000}, "set the clock 2.500 s back to the reading\n",
+                 -2'500'000'000},
+             Row{{"--set", "--behind=-0.000000001"}, "en", {-1, 999'999'999},
+                 "set the clock 0.000 s back to the reading\n", -1},
+             Row{{"--behind", "86400", "--set"}, "en", {86400, 0}, "set the clock 86400.000 s forward to the reading\n",
+                 86'400'000'000'000},
+             Row{{"--reading", "2026-12-21 11:59:57,125", "--set"}, "es", {-3, 125'000'000},
+                 "reloj puesto en hora seg\xA3n la lectura: atrasado 2,875 s\n", -2'875'000'000},
+         }) {
+        SCOPED_TRACE(k.args[1]);
+        std::filesystem::remove(dir_.path() / "duvavud.readings");
+        const Outcome o = run("2026-12-21 12:00:00", 1000, k.args, k.edition);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1), k.line);
+        ASSERT_EQ(o.clock_calls.size(), 1u) << o.trace;
+        EXPECT_EQ(o.clock_calls[0].seconds, k.call.first);
+        EXPECT_EQ(o.clock_calls[0].nanoseconds, k.call.second);
+        EXPECT_EQ(readings().set, k.set);
+        EXPECT_FALSE(dir_.exists("duvavud.dat")) << "none to re-base: the next correcting run records";
+    }
+}
+
+// Without CAP_SYS_TIME the kernel refuses: one line, exit 1, and every file
+// as it was (the readings, duvavud.dat, duvavud.clocks); the dry run foresees
+// it, and with the right says what it would do.
+TEST_F(Readings, ASetTheClockRefusesKeepsNothing) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
+    ASSERT_EQ(run("2026-12-21 12:00:00", 1000 + DAY, {"5:5"}).status, 0);
+    ASSERT_TRUE(dir_.exists("duvavud.clocks"));
+    // Put back, the files have their bytes as before (not their inodes).
+    const auto files = [this] {
+        std::string all;
+        for (const char* name : {"duvavud.dat", "duvavud.clocks", "duvavud.readings"}) all += dir_.read(name) + "|";
+        return all + std::to_string(dir_.names().size());
+    };
+    const std::string before = files();
+    const std::vector<std::string> set = {"--behind", "3", "--set"};
+
+    Outcome o = run(with(at("2026-12-21 12:00:05", 1000 + DAY, set), &Invocation::answer_clock, false));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: cannot set the clock: Operation not permitted\n");
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].result, "-1 EPERM (Operation not permitted)");
+    EXPECT_EQ(files(), before);
+    const std::string unchanged = dir_.snapshot();
+
+    std::vector<std::string> dry = set;
+    dry.insert(dry.begin(), "--dry-run");
+    o = run(at("2026-12-21 12:00:05", 1000 + DAY, dry));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: cannot set the clock: Operation not permitted\n"
+                     "tickwise_en: dry run: a real run would stop there; nothing was changed\n");
+    EXPECT_TRUE(o.clock_calls.empty());
+    o = run(with(at("2026-12-21 12:00:05", 1000 + DAY, {"--dry-run", "--behind", "-3", "--set"}),
+                 &Invocation::claim_clock_right));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "tickwise_en: dry run: would keep the reading and set the clock 3.000 s back\n");
+    EXPECT_TRUE(o.clock_calls.empty());
+    EXPECT_EQ(dir_.snapshot(), unchanged) << "a dry run touches nothing";
+}
+
+// With two rates the side file is kept as after a step: the next run divides
+// the time from the moment set, with no warning, and owes only that.
+TEST_F(Readings, ASetKeepsTheClocksFileWithIt) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"5:5"}).status, 0);
+    const Outcome set = run("2026-12-21 12:00:00", 1000, {"--behind", "30", "--set"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(dir_.read("duvavud.dat"), state_bytes(static_cast<std::int32_t>(utc(2026, 12, 21, 12, 0, 30)), 0.0f));
+    const Outcome o = run("2026-12-22 12:00:30", 1000 + DAY, {"5:5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(o.clock_calls.size(), 1u) << o.trace;
+    EXPECT_EQ(o.clock_calls[0].seconds, 5);
+}
+
+// --forget-reading N drops the Nth as --readings numbers them; the line says
+// how the rest are numbered now. A number beyond the count is refused with
+// the file as it was.
+TEST_F(Readings, ForgetOneReadingByItsNumber) {
+    for (const char* behind : {"1", "2", "3"}) ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", behind}).status, 0);
+    const std::string three = dir_.read("duvavud.readings");
+
+    Outcome o = run("2026-12-21 12:00:00", 1000, {"--forget-reading", "4"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "tickwise_en: no reading '4' to forget: 3 kept, numbered from 1 as --readings lists them\n"
+                     "Try 'tickwise_en --help' for more information.\n");
+    EXPECT_EQ(dir_.read("duvavud.readings"), three);
+
+    o = run("2026-12-21 12:00:00", 1000, {"--dry-run", "--forget-reading", "2"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tickwise_en: dry run: would forget reading 2 in duvavud.readings\n");
+    EXPECT_EQ(dir_.read("duvavud.readings"), three);
+
+    o = run("2026-12-21 12:00:00", 1000, {"--forget-reading", "2"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: forgot reading 2: the readings after it are numbered one less now (2 kept)\n");
+    o = run("2026-12-21 12:00:00", 1000, {"--readings"});
+    EXPECT_EQ(o.out.substr(0, o.out.find("no rate")),
+              "reading 1: 2026-12-21 12:00:00, 1.0 s behind (+-1.0 s)\n"
+              "reading 2: 2026-12-21 12:00:00, 3.0 s behind (+-1.0 s)\n");
+
+    o = run("2026-12-21 12:00:00", 1000, {"--forget-reading=2"});
+    EXPECT_EQ(o.err, "tickwise_en: forgot reading 2, the latest: the others keep their numbers (1 kept)\n");
+    o = run("2026-12-21 12:00:00", 1000, {"--forget-reading", "01"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "tickwise_en: forgot reading 1, the only one: no readings kept\n");
+    EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--readings"}).out, "no readings kept\n");
+    EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--forget-reading", "1"}).err,
+              "tickwise_en: no reading '1' to forget: 0 kept, numbered from 1 as --readings lists them\n"
+              "Try 'tickwise_en --help' for more information.\n");
+}
+
 }  // namespace
 }  // namespace tickwise::testing

@@ -182,6 +182,11 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& k, std::ostream* os) { *os << k.name; }
 
+const std::string SET_ALONE = "'--set' sets the clock to a reading: give it with --reading TIME or --behind SECONDS\n";
+std::string NOT_A_NUMBER(const std::string& n) {
+    return "not a reading number: '" + n + "' (give a number from 1, as --readings lists them)\n";
+}
+
 const std::string RATE_SLIP = "' (give RATE or RATE:OFFRATE, decimal numbers such as 10.4 or 10.4:-2.1)\n";
 
 std::vector<CommandLineCase> command_lines() {
@@ -212,6 +217,24 @@ std::vector<CommandLineCase> command_lines() {
         {"two_colons", {"10:5:3"}, "not a rate: '10:5:3" + RATE_SLIP},
         {"colon_alone", {":"}, "not a rate: ':" + RATE_SLIP},
         {"colon_slip_in_a_dry_run", {"--dry-run", "1e3:2"}, "not a rate: '1e3:2" + RATE_SLIP},
+        // --set only with a reading.
+        {"set_alone", {"--set"}, SET_ALONE},
+        {"set_with_a_rate", {"5", "--set"}, SET_ALONE},
+        {"set_with_the_list", {"--set", "--readings"}, SET_ALONE},
+        {"set_with_forgetting", {"--forget-reading", "1", "--set"}, SET_ALONE},
+        {"set_with_a_reading_not_a_time", {"--set", "--reading", "25:61:00"}, "not a time: '25:61:00" + not_a_time},
+        // --forget-reading N: a number from 1, digits alone; one beyond the count is the readings' to say.
+        {"forget_reading_zero", {"--forget-reading", "0"}, NOT_A_NUMBER("0")},
+        {"forget_reading_not_a_number", {"--forget-reading", "two"}, NOT_A_NUMBER("two")},
+        {"forget_reading_negative", {"--forget-reading", "-1"}, NOT_A_NUMBER("-1")},
+        {"forget_reading_signed", {"--forget-reading=+2"}, NOT_A_NUMBER("+2")},
+        {"forget_reading_empty", {"--forget-reading="}, NOT_A_NUMBER("")},
+        {"forget_reading_with_a_decimal", {"--forget-reading", "2.0"}, NOT_A_NUMBER("2.0")},
+        {"forget_reading_without_a_number", {"--forget-reading"}, "option '--forget-reading' needs a value\n"},
+        {"forget_reading_and_all", {"--forget-reading", "1", "--forget-readings"},
+         "'--forget-reading' and '--forget-readings' cannot go together: give one of them\n"},
+        {"forget_reading_twice", {"--forget-reading", "1", "--forget-reading", "2"},
+         "'--forget-reading' is given twice: give it once\n"},
     };
 }
 

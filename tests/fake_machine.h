@@ -31,6 +31,7 @@ public:
     Instant clock;            // every read of the clock
     int read_error = 0;       // of each read after the first: the step's
     int step_error = 0;
+    int set_error = 0;        // of --set's call
     bool synchronised = false;
     int boot_error = ENOENT;  // no boot id, as in some containers
     BootClocks boot;
@@ -43,6 +44,7 @@ public:
     std::vector<std::pair<FileId, Bytes>> replaced;
     std::vector<FileId> removed;
     std::vector<std::int64_t> steps;
+    std::vector<std::int64_t> sets;  // ns, as --set asked
     int clock_reads = 0;
     bool held = false;
     bool changed_unheld = false;  // a file changed before the signals were held
@@ -131,6 +133,10 @@ public:
     int step_clock(std::int64_t seconds) override {
         steps.push_back(seconds);
         return step_error;
+    }
+    int set_clock_by(std::int64_t nanoseconds) override {
+        sets.push_back(nanoseconds);
+        return set_error;
     }
     HardwareClockResult set_hardware_clock(std::int64_t) override {
         ++hardware_clock_sets;

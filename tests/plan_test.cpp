@@ -41,6 +41,7 @@ StateLoad refused(FileRefusal why) {
     load.refused = why;
     return load;
 }
+StateLoad only_state(FileStatus status) { return with_status<StateLoad>(status); }
 StateLoad failed(int error) {
     StateLoad load = with_status<StateLoad>(FileStatus::Failed);
     load.error = error;
@@ -162,7 +163,8 @@ TEST_P(Decide, ChoosesThePlan) {
         break;
     case Plan::Reading:
     case Plan::ListReadings:
-    case Plan::ForgetReadings: FAIL() << "a correcting run's plan";
+    case Plan::ForgetReadings:
+    case Plan::ForgetReading: FAIL() << "a correcting run's plan";
     }
 }
 
@@ -546,6 +548,170 @@ TEST(DecideReadings, ReadNoZone) {
     EXPECT_EQ(here.readings->readings[0].offset, 5.0);
     EXPECT_EQ(there.readings->readings[0].offset, 5.0);
     setenv("TZ", "UTC", 1), tzset();
+}
+
+// --set: the reading kept and made up by the set itself, to the nanosecond,
+// forward or back; duvavud.dat re-based at the moment set and duvavud.clocks
+// kept with it, where each is; the existing refusals stand, the miss does not.
+TEST(DecideReadings, SetTheClockAsItsOwnStep) {
+    setenv("TZ", "UTC", 1), tzset();
+    const std::int64_t t0 = utc(2026, 12, 20, 12, 0, 0);
+    const ReadingsRecord one = *decide(reading("12:00:00", t0 - DAY, no_readings(), 1000 * NS)).readings;
+    const auto set = [&](const char* text, bool behind, StateLoad state, ClocksLoad clocks,
+                         ReadingsLoad readings = no_readings()) {
+        Observation o = reading(text, t0, readings, (1000 + DAY) * NS, behind);
+        o.now_nanoseconds = 250'000'000;
+        o.set = true;
+        o.state = state;
+        o.clocks = clocks;
+        return o;
+    };
+    const StateLoad state = loaded(static_cast<std::int32_t>(t0 - DAY), 0.5f);
+    struct Row {
+        const char* name;
+        Observation seen;
+        Plan::Kind kind;
+        std::int64_t by = 0;              // ns
+        std::int64_t last_update = 0;     // the record re-based; 0: none
+        bool clocks = false;
+        Refusal::Kind refusal = Refusal::DirectoryRemoved;
+    };
+    for (const Row& k : {
+             Row{.name = "forward", .seen = set("2026-12-20 12:00:05", false, state, only(FileStatus::Missing)),
+                 .kind = Plan::Reading, .by = 4'750'000'000, .last_update = t0 + 5},
+             Row{.name = "back", .seen = set("-2.5", true, state, only(FileStatus::Missing)), .kind = Plan::Reading,
+                 .by = -2'500'000'000, .last_update = t0 - 3},
+             Row{.name = "to_the_nanosecond", .seen = set("0.000000001", true, state, only(FileStatus::Missing)),
+                 .kind = Plan::Reading, .by = 1, .last_update = t0},
+             Row{.name = "clocks_kept", .seen = set("3", true, state, only(FileStatus::Damaged)), .kind = Plan::Reading,
+                 .by = 3'000'000'000, .last_update = t0 + 3, .clocks = true},
+             Row{.name = "no_state_to_rebase",
+                 .seen = set("3", true, only_state(FileStatus::Missing), only(FileStatus::Missing)),
+                 .kind = Plan::Reading, .by = 3'000'000'000},
+             // An hour off a day after the last reading: the user has said it is right.
+             Row{.name = "an_hour_off_is_set",
+                 .seen = set("2026-12-20 13:00:05", false, state, only(FileStatus::Missing), kept(one)),
+                 .kind = Plan::Reading, .by = 3'604'750'000'000, .last_update = t0 + 3605},
+             Row{.name = "over_a_day", .seen = set("86401", true, state, only(FileStatus::Missing)), .kind = Plan::Refuse,
+                 .refusal = Refusal::OffsetOverADay},
+             Row{.name = "not_a_time", .seen = set("25:61:00", false, state, only(FileStatus::Missing)),
+                 .kind = Plan::Refuse, .refusal = Refusal::NotATime},
+             Row{.name = "state_a_link",
+                 .seen = set("3", true, refused(FileRefusal::SymbolicLink), only(FileStatus::Missing)),
+                 .kind = Plan::Refuse, .refusal = Refusal::FileRefused},
+             Row{.name = "clocks_unreadable", .seen = set("3", true, state, only(FileStatus::Failed)),
+                 .kind = Plan::Refuse, .refusal = Refusal::FileUnreadable},
+         }) {
+        SCOPED_TRACE(k.name);
+        const Plan plan = decide(k.seen);
+        ASSERT_EQ(plan.kind, k.kind);
+        if (k.kind == Plan::Refuse) {
+            EXPECT_EQ(plan.refusal.kind, k.refusal);
+            continue;
+        }
+        ASSERT_TRUE(plan.set_by);
+        EXPECT_EQ(*plan.set_by, k.by);
+        const ReadingsRecord& r = *plan.readings;
+        EXPECT_EQ(r.set, k.by) << "counted as tickwise's own";
+        EXPECT_EQ(r.stepped, 0);
+        EXPECT_EQ(r.readings[r.count - 1].set, 0) << "the reading, before the set";
+        EXPECT_TRUE(r.readings[r.count - 1].applied) << "made up by the set";
+        EXPECT_EQ(plan.view.standing[r.count - 1], Standing::Fitted) << "the user's own word: no other reading needed";
+        EXPECT_EQ(plan.rebased, k.last_update != 0);
+        const FileChanges changes = file_changes(plan);
+        std::vector<FileId> ids;
+        for (std::size_t i = 0; i < changes.count; ++i) ids.push_back(changes.change[i].id);
+        std::vector<FileId> want;
+        if (k.last_update != 0) {
+            EXPECT_EQ(plan.record.last_update, static_cast<std::int32_t>(k.last_update));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(plan.record.carry), 0u) << "nothing before the set owed";
+            EXPECT_EQ(plan.old_record.last_update, state.record.last_update);
+            want.push_back(FileId::State);
+        }
+        EXPECT_EQ(plan.clocks.has_value(), k.clocks);
+        if (k.clocks) {
+            EXPECT_EQ(plan.clocks->paired, encode_state(plan.record));
+            EXPECT_EQ(plan.clocks->boot.id, BOOT_A);
+            EXPECT_EQ(plan.clocks->realtime, t0 * NS + 250'000'000 + k.by);
+            EXPECT_EQ(plan.clocks->stepped, 0);
+            EXPECT_EQ(plan.clocks->running, 0);
+            want.push_back(FileId::Clocks);
+        }
+        want.push_back(FileId::Readings);
+        EXPECT_EQ(ids, want);
+    }
+    // A later reading adds the set back: 4.75 s set, then 5 s lost in a day.
+    ReadingsRecord after = *decide(set("2026-12-20 12:00:05", false, state, only(FileStatus::Missing), kept(one))).readings;
+    // The clock less CLOCK_BOOTTIME moved by the set's 4.75 s since it.
+    Observation next = reading("5", t0 + DAY, kept(after), (1000 + 2 * DAY - 5) * NS, true);
+    const Plan later = decide(next);
+    ASSERT_EQ(later.kind, Plan::Reading);
+    EXPECT_EQ(later.view.left_out, 0u) << "the set is tickwise's own, not something else's";
+    EXPECT_NEAR(later.view.fit.residual[2], 0.0, 0.3);
+}
+
+// --forget-reading N: the Nth as --readings numbers them, the rest in their
+// order; a number beyond the count refused as the command line's fault.
+TEST(DecideReadings, ForgetOneReadingByItsNumber) {
+    ReadingsRecord three;
+    for (const double offset : {1.0, 2.0, 3.0}) {
+        KeptReading k;
+        k.offset = offset;
+        k.sigma = 0.3;
+        add_reading(three, k);
+    }
+    ReadingsRecord only_one;
+    add_reading(only_one, three.readings[0]);
+    ReadingsLoad damaged;
+    damaged.status = FileStatus::Damaged;
+    const auto forget = [](std::size_t n, ReadingsLoad readings) {
+        Observation o;
+        o.mode = Observation::ForgetReading;
+        o.reading = "n";
+        o.forget = n;
+        o.readings = readings;
+        return o;
+    };
+    struct Row {
+        const char* name;
+        Observation seen;
+        std::vector<double> left = {};  // the offsets kept, in order
+        Plan::Forgot forgot = Plan::Renumbered;
+        Refusal::Kind refusal = Refusal::DirectoryRemoved;  // with no offsets left: refused
+        std::int64_t count = 0;                              // the refusal's
+    };
+    for (const Row& k : {
+             Row{.name = "the_middle", .seen = forget(2, kept(three)), .left = {1.0, 3.0}},
+             Row{.name = "the_first", .seen = forget(1, kept(three)), .left = {2.0, 3.0}},
+             Row{.name = "the_latest", .seen = forget(3, kept(three)), .left = {1.0, 2.0},
+                 .forgot = Plan::LatestForgotten},
+             Row{.name = "the_only_one", .seen = forget(1, kept(only_one)), .left = {}, .forgot = Plan::OnlyForgotten},
+             Row{.name = "beyond_the_count", .seen = forget(4, kept(three)), .refusal = Refusal::NoSuchReading,
+                 .count = 3},
+             Row{.name = "none_kept", .seen = forget(1, no_readings()), .refusal = Refusal::NoSuchReading},
+             Row{.name = "damaged", .seen = forget(1, damaged), .refusal = Refusal::ReadingsDamaged},
+         }) {
+        SCOPED_TRACE(k.name);
+        const Plan plan = decide(k.seen);
+        if (k.refusal != Refusal::DirectoryRemoved) {
+            ASSERT_EQ(plan.kind, Plan::Refuse);
+            EXPECT_EQ(plan.refusal.kind, k.refusal);
+            EXPECT_EQ(plan.refusal.seconds, k.count);
+            EXPECT_EQ(plan.refusal.usage, k.refusal == Refusal::NoSuchReading);
+            EXPECT_EQ(file_changes(plan).count, 0u);
+            continue;
+        }
+        ASSERT_EQ(plan.kind, Plan::ForgetReading);
+        EXPECT_EQ(plan.forgotten, k.seen.forget);
+        EXPECT_EQ(plan.forgot, k.forgot);
+        std::vector<double> left;
+        for (std::size_t i = 0; i < plan.readings->count; ++i) left.push_back(plan.readings->readings[i].offset);
+        EXPECT_EQ(left, k.left);
+        const FileChanges changes = file_changes(plan);
+        ASSERT_EQ(changes.count, 1u);
+        EXPECT_EQ(changes.change[0].id, FileId::Readings);
+        EXPECT_FALSE(changes.change[0].remove);
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ KeptReading reading(int i) {
         .offset = (i % 2 ? -1.0 : 1.0) * (0.125 + i / 3.0),
         .sigma = 0.3 + i,
         .stepped = 5LL * i,
+        .set = (i % 3 - 1) * 2'500'000'123LL * i,
         .running = 1'000'000'007LL * i,
         .boot = boot_id(static_cast<unsigned char>(i)),
         .monotonic = 2'000'000'011LL * i + 1,
@@ -52,6 +53,7 @@ KeptReading reading(int i) {
 ReadingsRecord example(std::size_t count) {
     ReadingsRecord r{
         .stepped = 1234,
+        .set = -4'200'000'001,
         .running = 86'400'000'000'123,
         .boot = boot_id(0xA0),
         .monotonic = 7'200'000'000'456,
@@ -70,6 +72,7 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 void expect_same(const ReadingsRecord& got, const ReadingsRecord& want) {
     EXPECT_EQ(got.stepped, want.stepped);
+    EXPECT_EQ(got.set, want.set);
     EXPECT_EQ(got.running, want.running);
     EXPECT_EQ(got.boot, want.boot);
     EXPECT_EQ(got.monotonic, want.monotonic);
@@ -82,6 +85,7 @@ void expect_same(const ReadingsRecord& got, const ReadingsRecord& want) {
         EXPECT_EQ(bits(g.offset), bits(w.offset));
         EXPECT_EQ(bits(g.sigma), bits(w.sigma));
         EXPECT_EQ(g.stepped, w.stepped);
+        EXPECT_EQ(g.set, w.set);
         EXPECT_EQ(g.running, w.running);
         EXPECT_EQ(g.boot, w.boot);
         EXPECT_EQ(g.monotonic, w.monotonic);
@@ -121,16 +125,48 @@ TEST(ReadingsFile, IsLittleEndianWithTheIeeeCrcLast) {
     const unsigned char check[] = "123456789";
     EXPECT_EQ(crc32(check, 9), 0xCBF43926u);
     const Bytes b = encode(example(2));
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), std::string("TWRD\x01\x00\x00\x00", 8));
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), std::string("TWRD\x02\x00\x00\x00", 8));
     EXPECT_EQ(get_le(b, 8, 8), 1234u);                    // stepped
-    EXPECT_EQ(get_le(b, 16, 8), 86'400'000'000'123u);     // running
-    EXPECT_EQ(get_le(b, 40, 8), 7'200'000'000'456u);      // monotonic
-    EXPECT_EQ(get_le(b, 48, 4), 2u);                      // count
+    EXPECT_EQ(get_le(b, 16, 8), static_cast<std::uint64_t>(std::int64_t{-4'200'000'001}));  // set, ns
+    EXPECT_EQ(get_le(b, 24, 8), 86'400'000'000'123u);     // running
+    EXPECT_EQ(get_le(b, 48, 8), 7'200'000'000'456u);      // monotonic
+    EXPECT_EQ(get_le(b, 56, 4), 2u);                      // count
     const std::size_t second = READINGS_HEADER_SIZE + READING_SIZE;
     EXPECT_EQ(get_le(b, second, 8), static_cast<std::uint64_t>(reading(1).clock));
     EXPECT_EQ(get_le(b, second + 8, 8), bits(reading(1).offset));
+    EXPECT_EQ(get_le(b, second + 24, 8), 5u);             // stepped
+    EXPECT_EQ(get_le(b, second + 32, 8), 0u);             // set
     EXPECT_EQ(b[second + READING_SIZE - 1], 1u);          // synchronised, not applied
     EXPECT_EQ(get_le(b, b.size() - 4, 4), crc32(b.data(), b.size() - 4));
+}
+
+// A file of version 1, before the set totals: read with them 0, and written
+// again as version 2, every other field as it was.
+TEST(ReadingsFile, ReadsVersionOneWithNoSets) {
+    ReadingsRecord r = example(2);
+    r.set = 0;
+    for (KeptReading& k : r.readings) k.set = 0;
+    const Bytes now = encode(r);
+    // Version 1: the same fields without the header's set (at 16) and each reading's (at 32 in it).
+    Bytes old(now.begin(), now.begin() + 16);
+    old.insert(old.end(), now.begin() + 24, now.begin() + READINGS_HEADER_SIZE);
+    for (std::size_t i = 0; i < r.count; ++i) {
+        const auto at = now.begin() + static_cast<std::ptrdiff_t>(READINGS_HEADER_SIZE + i * READING_SIZE);
+        old.insert(old.end(), at, at + 32);
+        old.insert(old.end(), at + 40, at + READING_SIZE);
+    }
+    old.resize(old.size() + 4);
+    put_le(old, 4, 1, 4);
+    reseal(old);
+    ASSERT_EQ(old.size(), readings_size_v1(2));
+    const ReadingsLoad back = judge_readings(old.data(), old.size());
+    ASSERT_EQ(back.status, FileStatus::Ok);
+    expect_same(back.record, r);
+    EXPECT_EQ(encode(back.record), now);
+    // Its count is where version 1 keeps it.
+    put_le(old, 48, 3, 4);
+    reseal(old);
+    EXPECT_EQ(judge_readings(old.data(), old.size()).status, FileStatus::Damaged);
 }
 
 struct Damage {
@@ -148,21 +184,23 @@ const Damage DAMAGES[] = {
     {.what = "one byte short", .bytes = [](Bytes& b) { b.pop_back(); }},
     {.what = "one byte over", .bytes = [](Bytes& b) { b.push_back(0); }},
     {.what = "one byte over, resealed", .bytes = [](Bytes& b) { b.insert(b.end() - 4, 0); reseal(b); }},
-    {.what = "count below the size", .bytes = [](Bytes& b) { put_le(b, 48, 2, 4); reseal(b); }},
-    {.what = "count above the size", .bytes = [](Bytes& b) { put_le(b, 48, 4, 4); reseal(b); }},
+    {.what = "count below the size", .bytes = [](Bytes& b) { put_le(b, 56, 2, 4); reseal(b); }},
+    {.what = "count above the size", .bytes = [](Bytes& b) { put_le(b, 56, 4, 4); reseal(b); }},
     {.what = "65 readings",
      .bytes = [](Bytes& b) {
          const Bytes first(b.begin() + READINGS_HEADER_SIZE, b.begin() + READINGS_HEADER_SIZE + READING_SIZE);
          b.resize(READINGS_HEADER_SIZE + 3 * READING_SIZE);
          for (int i = 3; i < 65; ++i) b.insert(b.end(), first.begin(), first.end());
          b.resize(b.size() + 4);
-         put_le(b, 48, 65, 4);
+         put_le(b, 56, 65, 4);
          reseal(b);
      }},
-    {.what = "count 2^32 - 1", .bytes = [](Bytes& b) { put_le(b, 48, 0xFFFFFFFFu, 4); reseal(b); }},
+    {.what = "count 2^32 - 1", .bytes = [](Bytes& b) { put_le(b, 56, 0xFFFFFFFFu, 4); reseal(b); }},
     {.what = "another magic", .bytes = [](Bytes& b) { b[3] = 'K'; reseal(b); }},
     {.what = "version 0", .bytes = [](Bytes& b) { put_le(b, 4, 0, 4); reseal(b); }},
-    {.what = "version 2", .bytes = [](Bytes& b) { put_le(b, 4, 2, 4); reseal(b); }},
+    {.what = "version 3", .bytes = [](Bytes& b) { put_le(b, 4, 3, 4); reseal(b); }},
+    // Version 2's bytes are not version 1's.
+    {.what = "version 1", .bytes = [](Bytes& b) { put_le(b, 4, 1, 4); reseal(b); }},
     {.what = "an unknown flag", .bytes = [](Bytes& b) { b[READINGS_HEADER_SIZE + 2 * READING_SIZE - 1] |= 4; reseal(b); }},
     {.what = "negative stepped", .record = [](ReadingsRecord& r) { r.stepped = -1; }},
     {.what = "negative running", .record = [](ReadingsRecord& r) { r.running = -1; }},
@@ -183,6 +221,8 @@ const Damage DAMAGES[] = {
     {.what = "a reading's steps beyond the file's", .record = [](ReadingsRecord& r) { r.readings[2].stepped = r.stepped + 1; }},
     {.what = "a reading's running beyond the file's", .record = [](ReadingsRecord& r) { r.readings[2].running = r.running + 1; }},
     {.what = "steps past the bound", .record = [](ReadingsRecord& r) { r.stepped = STEPPED_LIMIT + 1; }},
+    {.what = "sets past the bound", .record = [](ReadingsRecord& r) { r.set = -SET_LIMIT - 1; }},
+    {.what = "a reading's sets past the bound", .record = [](ReadingsRecord& r) { r.readings[1].set = SET_LIMIT + 1; }},
     {.what = "a clock before 1970", .record = [](ReadingsRecord& r) { r.readings[0].clock = -1; }},
     {.what = "an uptime past the bound", .record = [](ReadingsRecord& r) { r.readings[0].boottime = UPTIME_LIMIT + 1; }},
 };

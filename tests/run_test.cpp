@@ -202,6 +202,67 @@ TEST(Rollback, PutsBackEveryFileItReplaced) {
     }
 }
 
+// --set against the fake machine: the files saved with the signals held,
+// then the clock set, then the RTC; when the clock or a save refuses, every
+// file goes back and neither clock is set (or the RTC, after a refused set).
+TEST(Rollback, ASetPutsBackEveryFileAndSetsTheRtcAfterTheClock) {
+    setenv("TZ", "UTC", 1), tzset();
+    struct Row {
+        const char* name;
+        FileId failing;     // a save that fails, or State for none
+        int set_error;
+        int status;
+        std::size_t sets;   // clock calls asked
+        int rtc_sets;
+        std::string err;
+    };
+    for (const Row& k : {
+             Row{"set", FileId::State, 0, EXIT_OK, 1, 1, ""},
+             Row{"refused_by_the_clock", FileId::State, EPERM, EXIT_FAILED, 1, 0,
+                 "tickwise_en: cannot set the clock: Operation not permitted\n"},
+             Row{"clocks_not_saved", FileId::Clocks, 0, EXIT_FAILED, 0, 0,
+                 "tickwise_en: cannot save duvavud.clocks: Permission denied\n"},
+         }) {
+        SCOPED_TRACE(k.name);
+        testing::FakeMachine machine;
+        machine.put<StateCodec>(OLD);
+        ClocksRecord clocks;
+        clocks.paired = encode_state(OLD);
+        machine.put<ClocksCodec>(clocks);
+        machine.put<ReadingsCodec>(ReadingsRecord{});
+        const auto before = machine.files;
+        machine.clock = {NOW, 0};
+        machine.boot_error = 0;
+        machine.boot.id = {1, 2, 3};
+        machine.set_error = k.set_error;
+        if (k.failing != FileId::State) machine.replace_results[k.failing] = {SaveResult{EACCES, false}};
+        Asked asked;
+        asked.mode = Observation::Reading;
+        asked.reading = "-3.5";
+        asked.behind = true;
+        asked.set = true;
+        Report report(CATALOG_EN, -1);
+        Diagnostics diagnostics(CATALOG_EN);
+        const Ran ran = run_in(machine, std::nullopt, report, diagnostics, std::nullopt, asked);
+        EXPECT_EQ(ran.done.status, k.status);
+        EXPECT_EQ(diagnostics.text(), k.err);
+        EXPECT_EQ(machine.sets.size(), k.sets);
+        if (!machine.sets.empty()) {
+            EXPECT_EQ(machine.sets[0], -3'500'000'000);
+        }
+        EXPECT_TRUE(machine.steps.empty()) << "a set, not a step";
+        EXPECT_EQ(machine.hardware_clock_sets, k.rtc_sets);
+        EXPECT_FALSE(machine.changed_unheld);
+        if (k.status != EXIT_OK) {
+            EXPECT_EQ(machine.files, before) << "every file as it was";
+            continue;
+        }
+        EXPECT_EQ(machine.get<StateCodec>().record.last_update, static_cast<std::int32_t>(NOW - 4));
+        EXPECT_EQ(machine.get<ClocksCodec>().record.paired, encode_state({static_cast<std::int32_t>(NOW - 4), 0.0f}));
+        EXPECT_EQ(machine.get<ReadingsCodec>().record.set, -3'500'000'000);
+    }
+}
+
 // The directory's lock, held through another open file description of the
 // directory (flock locks conflict between those even in one process), and a
 // pause that costs nothing and counts.

@@ -37,10 +37,10 @@ struct Input {
 std::int64_t clock_ns(Input& in) { return static_cast<std::int64_t>(in.take(8) >> 3); }
 
 // A file of `magic` and version 1, `body` from the input, then its CRC.
-std::size_t sealed(const char* magic, Input& in, std::size_t body, unsigned char* out) {
+std::size_t sealed(const char* magic, std::uint32_t version, Input& in, std::size_t body, unsigned char* out) {
     ByteWriter w{out};
     w.raw(magic, 4);
-    w.le(1, 4);
+    w.le(version, 4);
     for (std::size_t i = 0; i < body; ++i) w.le(in.take(1), 1);
     w.crc();
     return w.size();
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seen.behind = true;
 
     unsigned char clocks[CLOCKS_SIZE];
-    seen.clocks = judge_clocks(clocks, sealed("TWCK", in, CLOCKS_SIZE - 12, clocks));
+    seen.clocks = judge_clocks(clocks, sealed("TWCK", 1, in, CLOCKS_SIZE - 12, clocks));
     static unsigned char readings[READINGS_MAX_SIZE];
     const std::size_t count = in.size / READING_SIZE % (MAX_KEPT_READINGS + 1);
-    const std::size_t n = sealed("TWRD", in, readings_size(count) - 12, readings);
+    const std::size_t n = sealed("TWRD", 2, in, readings_size(count) - 12, readings);
     // The count the size gives, sealed again.
     ByteWriter count_at{readings + READINGS_HEADER_SIZE - 4};
     count_at.le(count, 4);
