@@ -20,6 +20,8 @@ struct Asked {
     const char* reading = nullptr;
     bool behind = false;
     const char* timer = "tickwise@";
+    std::string_view directory;  // the kept files' directory, full path
+    std::optional<float> status_rate, status_off_rate;  // Status: the rate given
 };
 
 // What decide() needs, read through the seam. rate: seconds the clock loses

@@ -162,7 +162,8 @@ TEST_P(Decide, ChoosesThePlan) {
         break;
     case Plan::Reading:
     case Plan::ListReadings:
-    case Plan::ForgetReadings: FAIL() << "a correcting run's plan";
+    case Plan::ForgetReadings:
+    case Plan::Status: FAIL() << "a correcting run's plan";
     }
 }
 

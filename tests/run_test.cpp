@@ -75,7 +75,7 @@ std::vector<RunCase> cases() {
          "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n"},
         // Nothing replaced: nothing to put back, and no step.
         {"save_fails", 10, {denied}, 0, 0, false, 1, {NEW}, {}, SUMMARY,
-         "tickwise_en: cannot save duvavud.dat: Permission denied\n"},
+         "tickwise_en: cannot save duvavud.dat: Permission denied (run it as root, or through the timer)\n"},
         // The new record took the old one's place but is not flushed: the old one goes back.
         {"directory_flush_fails", 10, {flush_failed, ok}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
          "tickwise_en: cannot save duvavud.dat: Input/output error\n"},
@@ -171,7 +171,7 @@ TEST(Rollback, PutsBackEveryFileItReplaced) {
          "tickwise_en: cannot save duvavud.readings: Input/output error\n"},
         {"clocks_refused", FileId::Clocks, denied, 0,
          ONE_RATE_THIS_RUN +
-         "tickwise_en: cannot save duvavud.clocks: Permission denied\n"},
+         "tickwise_en: cannot save duvavud.clocks: Permission denied (run it as root, or through the timer)\n"},
         {"step_refused", FileId::State, {}, EPERM,
          ONE_RATE_THIS_RUN +
          "tickwise_en: cannot set the clock: Operation not permitted\n"},
