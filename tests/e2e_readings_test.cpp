@@ -252,6 +252,24 @@ TEST_F(Readings, SayBehindOrAhead) {
     }
 }
 
+// A clock found ahead is listed ahead, as the reading said, and a gain since
+// the last reading is a gain, never "lost -20.0 s".
+TEST_F(Readings, AheadAndGainedAsTheReadingsSaid) {
+    ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
+    Outcome o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--behind", "-20"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "reading 2: the clock is 20.0 s ahead (+-1.0 s)\n"
+                     "since reading 1, 2.0 days before: gained 20.0 s, with 0.0 s stepped by tickwise\n"
+                     "rate: -10.00 s a day (+-1.41)\n"
+                     "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
+    o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--readings"});
+    EXPECT_EQ(o.out, "readings in " + dir_.path().string() + "/duvavud.readings:\n"
+                     "reading 1: 2026-12-20 12:00:00, 0.0 s behind (+-1.0 s), residual 0.00 s\n"
+                     "reading 2: 2026-12-22 12:00:00, 20.0 s ahead (+-1.0 s), residual 0.00 s\n"
+                     "rate: -10.00 s a day (+-1.41)\n"
+                     "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
+}
+
 // The timer a reading names, against the timers enabled now: the edition's
 // own, by systemd's timers.target.wants.
 TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {

@@ -689,5 +689,30 @@ TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
     }
 }
 
+// A number the readings' lines cannot hold (NaN, 2^64 or more) is written
+// "?", never left blank; a reading ahead is listed as ahead.
+TEST(ReadingsLines, NeverLeaveANumberBlank) {
+    Plan plan;
+    plan.kind = Plan::ListReadings;
+    plan.readings = ReadingsRecord{};
+    plan.directory = "/var/lib/tickwise";
+    KeptReading k;
+    k.offset = 1e30;
+    k.sigma = std::numeric_limits<double>::quiet_NaN();
+    add_reading(*plan.readings, k);
+    k.offset = -4.0;
+    k.sigma = 1.0;
+    k.clock = 86400 * NANOS_PER_SECOND;
+    add_reading(*plan.readings, k);
+    plan.view.fit.residual.fill(std::numeric_limits<double>::quiet_NaN());
+    plan.view.advice = Advice::ReadAgain;
+    Report report(CATALOG_EN, -1);
+    say_readings(plan, report);
+    EXPECT_EQ(report.text(), "readings in /var/lib/tickwise/duvavud.readings:\n"
+                             "reading 1: 1970-01-01 00:00:00, ? s behind (+-? s)\n"
+                             "reading 2: 1970-01-02 00:00:00, 4.0 s ahead (+-1.0 s)\n"
+                             "no rate yet: the readings span less than a day; read again after 1970-01-01 00:00:00\n");
+}
+
 }  // namespace
 }  // namespace tickwise

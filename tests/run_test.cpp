@@ -288,5 +288,35 @@ TEST_F(LockDirectory, TheRealWaitIsTenSecondsInAll) {
     EXPECT_EQ(pauses.count, 100);
 }
 
+// A wait past a second, ten pauses of 0.1 s, is said once, then goes on;
+// one of a second or less is not said.
+TEST_F(LockDirectory, AWaitPastASecondIsSaidOnce) {
+    for (const auto& [release_after, said] : {std::pair{10, 0}, std::pair{11, 1}, std::pair{100, 1}}) {
+        SCOPED_TRACE(release_after);
+        pauses = {.holder = pauses.holder};
+        ASSERT_EQ(flock(pauses.holder, LOCK_EX | LOCK_NB), 0);
+        pauses.release_after = release_after;
+        struct Said {
+            int times = 0;
+            int after_pauses = -1;
+        } heard;
+        LockWait wait;
+        wait.sleep = fake_sleep;
+        wait.context = &heard;
+        wait.waiting = [](void* context) {
+            Said& h = *static_cast<Said*>(context);
+            ++h.times;
+            h.after_pauses = pauses.count;
+        };
+        EXPECT_EQ(lock_directory(run_fd, wait), release_after < 100 ? 0 : EWOULDBLOCK);
+        EXPECT_EQ(heard.times, said);
+        if (said > 0) {
+            EXPECT_EQ(heard.after_pauses, 10) << "after the tenth pause, a second";
+        }
+        flock(run_fd, LOCK_UN);
+        flock(pauses.holder, LOCK_UN);
+    }
+}
+
 }  // namespace
 }  // namespace tickwise
