@@ -9,13 +9,14 @@ extern constexpr MessageCatalog CATALOG_EN = {
     .usage =
         "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
         "       tickwise_en [--dry-run] --reading TIME | --behind SECONDS\n"
-        "       tickwise_en --readings | --forget-readings | --help | --version\n"
+        "       tickwise_en --readings | --forget-readings | --status [RATE[:OFFRATE]]\n"
+        "       tickwise_en --help | --version\n"
         "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
         "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
         "after a colon, what the hardware clock loses a day while the machine is off\n"
-        "or suspended. The state is kept in duvavud.dat in the current directory;\n"
-        "without RATE, or without that file, the present time is recorded as a new\n"
-        "baseline.\n"
+        "or suspended. The state is kept in duvavud.dat in the current directory (or\n"
+        "DIR); without RATE, or without that file, the present time is recorded as a\n"
+        "new baseline.\n"
         "  --dry-run          report as with RATE, but change nothing\n"
         "  -q, --quiet        say nothing when a new baseline is recorded\n"
         "  --reading TIME     the true time now, from a trusted clock:\n"
@@ -24,6 +25,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "  --behind SECONDS   the clock is SECONDS behind (negative: ahead)\n"
         "  --readings         list the readings and the rate they give\n"
         "  --forget-readings  start the readings over\n"
+        "  --status           show what is kept, what the timers enabled now (or\n"
+        "                     RATE) owe, and the clock by the readings; changes nothing\n"
+        "  --directory DIR    keep the files in DIR, not the current directory\n"
         "  -h, --help         show this help\n"
         "  -V, --version      show the version\n",
     .try_help = "Try 'tickwise_en --help' for more information.",

@@ -61,13 +61,14 @@ extern constexpr MessageCatalog CATALOG_ES = {
     .usage =
         "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
         "     tickwise_es [--dry-run] --reading HORA | --behind SEGUNDOS\n"
-        "     tickwise_es --readings | --forget-readings | --help | --version\n"
+        "     tickwise_es --readings | --forget-readings | --status [RITMO[:RITMO_RTC]]\n"
+        "     tickwise_es --help | --version\n"
         "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
         "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
         "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
         "tiempo real (RTC) mientras el equipo está apagado o suspendido. El estado se\n"
-        "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
-        "archivo, se registra la hora actual como nueva referencia.\n"
+        "guarda en duvavud.dat, en el directorio actual (o en DIR); sin RITMO, o si no\n"
+        "existe ese archivo, se registra la hora actual como nueva referencia.\n"
         "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
         "  -q, --quiet        no avisa cuando se registra una nueva referencia\n"
         "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
@@ -77,6 +78,10 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "  --behind SEGUNDOS  el reloj va SEGUNDOS atrasado (negativo: adelantado)\n"
         "  --readings         muestra las lecturas y el ritmo que dan\n"
         "  --forget-readings  descarta las lecturas y empieza de cero\n"
+        "  --status           muestra lo guardado, el retraso acumulado según los\n"
+        "                     temporizadores activados (o RITMO) y el reloj según las\n"
+        "                     lecturas; no cambia nada\n"
+        "  --directory DIR    guarda los archivos en DIR en lugar del directorio actual\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -V, --version      muestra la versión\n"_cp850,
     .try_help = "Pruebe 'tickwise_es --help' para más información."_cp850,
