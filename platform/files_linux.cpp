@@ -166,7 +166,10 @@ int enabled_timers_at(const char* systemd_root, const char* prefix, char (*names
         if (n <= prefix_size + 6 || std::strncmp(entry->d_name, prefix, prefix_size) != 0 ||
             std::strcmp(entry->d_name + n - 6, ".timer") != 0)
             continue;
-        std::snprintf(names[count++], TIMER_NAME_SIZE, "%s", entry->d_name);
+        // Cut to the size, as the header says.
+        const std::size_t kept = n < TIMER_NAME_SIZE - 1 ? n : TIMER_NAME_SIZE - 1;
+        std::memcpy(names[count], entry->d_name, kept);
+        names[count++][kept] = '\0';
         error = 0;
         if (count == capacity) break;
     }
