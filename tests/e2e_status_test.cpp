@@ -124,6 +124,27 @@ TEST(StatusScreen, SaysWhatIsKeptOwedAndReadChangingNothing) {
          "lecturas: ninguna\n"
          "reloj de tiempo real (RTC): ninguno\n"
          "NTP: ning\xC3\xBAn servicio de hora mantiene en hora el reloj\n"},
+        // systemd's escape of a minus in the instance, read back as a minus.
+        {"minus_escaped_in_a_timer",
+         [](const Scratch& dir, const Scratch& stand_in, Invocation&) {
+             dir.write("duvavud.dat", state_bytes(BASELINE, 0.25f));
+             enable(stand_in, "tickwise@10.5:\\x2d2.timer");
+         },
+         {"--status"},
+         "directory: <dir>\n"
+         "last correction: 2026-12-20 12:00:00, carrying 0.250000 s\n"
+         "timer enabled: tickwise@10.5:\\x2d2.timer\n"
+         "at 10.5 s a day running, -2 s a day off: 10.75 s owed now\n"
+         "readings: none\n"
+         "hardware clock: none\n"
+         "NTP: no time service keeps the clock\n",
+         "directorio: <dir>\n"
+         "\xC3\xBAltima correcci\xC3\xB3n: 2026-12-20 12:00:00, con una fracci\xC3\xB3n pendiente de 0,250000 s\n"
+         "temporizador activado: tickwise@10.5:\\x2d2.timer\n"
+         "a 10,5 s al d\xC3\xAD" "a en marcha y -2 s al d\xC3\xAD" "a apagado: retraso acumulado ahora, 10,75 s\n"
+         "lecturas: ninguna\n"
+         "reloj de tiempo real (RTC): ninguno\n"
+         "NTP: ning\xC3\xBAn servicio de hora mantiene en hora el reloj\n"},
         {"damaged_files",
          [](const Scratch& dir, const Scratch& stand_in, Invocation&) {
              dir.write("duvavud.dat", "\x01");
