@@ -125,7 +125,15 @@ constexpr ReadingOption READING_OPTIONS[] = {
     {"--readings", Arguments::Readings, false},
     {"--forget-readings", Arguments::Forget, false},
     {"--forget-reading", Arguments::ForgetOne, true},
+    {"--status", Arguments::Status, false},
 };
+
+// The option's value after '=', or null when `arg` is not `name=`.
+const char* value_after(const char* arg, std::string_view name) {
+    const std::string_view word = arg;
+    return word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=' ? arg + name.size() + 1
+                                                                                           : nullptr;
+}
 
 // A reading's number: digits alone, from 1; 0 for anything else.
 std::size_t reading_number(const char* text) {
@@ -179,6 +187,16 @@ Arguments parse_arguments(int argc, char** argv) {
             args.set = true;
         } else if (option && (arg == "--quiet" || arg == "-q")) {
             args.quiet = true;
+        } else if (option && (arg == "--directory" || value_after(argv[i], "--directory") != nullptr)) {
+            if (args.directory != nullptr) {
+                args.first = "--directory";
+                return refuse(Arguments::Twice, "--directory");
+            }
+            args.directory = value_after(argv[i], "--directory");
+            if (args.directory == nullptr) {
+                if (i + 1 == argc) return refuse(Arguments::Missing, argv[i]);
+                args.directory = argv[++i];
+            }
         } else if (option && (arg == "--help" || arg == "-h")) {
             args.action = Arguments::Help;  // what follows is not looked at
             return args;
@@ -209,8 +227,8 @@ Arguments parse_arguments(int argc, char** argv) {
     }
     // --set sets the clock to a reading, and to nothing else.
     if (args.set && args.action != Arguments::Reading) return refuse(Arguments::SetAlone, "--set");
-    // A run takes one rate; the reading options take none.
-    if (args.first != nullptr && rate_at != 0) extra_at = rate_at;
+    // A run takes one rate, and --status one or none; the reading options take none.
+    if (args.first != nullptr && rate_at != 0 && args.action != Arguments::Status) extra_at = rate_at;
     if (extra_at == 0) return args;
     if (args.action == Arguments::Reading && !args.behind && extra_at == reading_at + 1 && is_date_alone(args.reading))
         return refuse(Arguments::Unquoted, argv[extra_at]);

@@ -31,12 +31,12 @@ Rate parse_rate(const char* text);
 // The options wherever they stand, in order as GNU tools read them; the first
 // other argument is the rate, "--" ends the options. A dash and a letter is
 // an option (-h, -V, -q), a dash and anything else a rate (-10, -.5).
-// --reading, --behind and --forget-reading take the next word, whatever it
-// starts with, or the text after "=" ("--reading=12:00:00").
+// --reading, --behind, --forget-reading and --directory take the next word,
+// whatever it starts with, or the text after "=" ("--reading=12:00:00").
 struct Arguments {
     // Reading: --reading TIME or --behind SECONDS; Readings: --readings;
-    // Forget: --forget-readings; ForgetOne: --forget-reading N. Help and
-    // Version act where they stand; what
+    // Forget: --forget-readings; ForgetOne: --forget-reading N; Status:
+    // --status, with a rate or none. Help and Version act where they stand; what
     // stands before them is checked, what follows is not. The rest are
     // refusals: Unknown, an option not recognised; Missing, one without its
     // value; Twice, a second of the reading options; Extra, an argument
@@ -44,11 +44,12 @@ struct Arguments {
     // for --reading, and its time as the next argument; SetAlone, --set
     // without --reading or --behind.
     enum Action {
-        Run, Help, Version, Unknown, Missing, Reading, Readings, Forget, ForgetOne, Twice, Extra, Unquoted, SetAlone
+        Run, Help, Version, Unknown, Missing, Reading, Readings, Forget, ForgetOne, Status, Twice, Extra, Unquoted, SetAlone
     } action = Run;
     bool dry_run = false;
     bool quiet = false;             // no line for a new baseline
-    const char* rate = nullptr;     // null: a recording run
+    const char* rate = nullptr;     // null: a recording run (Status: the timers' rates)
+    const char* directory = nullptr;  // --directory DIR: where the files are kept; null: the current one
     // Unknown, Missing: the option; Twice: the second option's name; Extra:
     // the argument; Unquoted: the time after the date.
     const char* unknown = nullptr;

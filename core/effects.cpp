@@ -3,6 +3,7 @@
 #include "core/effects.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/boot.h"
 #include "platform/files.h"
@@ -18,7 +19,24 @@ bool SystemEffects::clock_synchronised() { return tickwise::clock_synchronised()
 
 int SystemEffects::read_boot_clocks(BootClocks& boot) { return tickwise::read_boot_clocks(boot); }
 
-int SystemEffects::measure_hardware_clock(double& behind) { return tickwise::measure_hardware_clock(behind); }
+int SystemEffects::measure_hardware_clock(double& behind) {
+    RtcReading rtc;
+    rtc.waiting = notice_.rtc;
+    rtc.context = notice_.context;
+    return tickwise::measure_hardware_clock(behind, rtc);
+}
+
+void SystemEffects::enabled_timers(TimerNames& found) {
+    found.count = 0;
+    for (const char* prefix : TIMER_PREFIXES) {
+        char names[TimerNames::MAX][TIMER_NAME_SIZE];
+        std::size_t count = 0;
+        if (tickwise::enabled_timers(prefix, names, TimerNames::MAX - found.count, count) != 0) continue;
+        for (std::size_t i = 0; i < count; ++i) std::snprintf(found.name[found.count++].data(), 128, "%s", names[i]);
+    }
+}
+
+HardwareClockInfo SystemEffects::hardware_clock_info() { return tickwise::hardware_clock_info(); }
 
 int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name) {
     return tickwise::enabled_timer(prefix, name.data(), name.size());

@@ -15,6 +15,20 @@
 
 namespace tickwise {
 
+// The timers of both editions enabled now, in systemd's timers.target.wants.
+inline constexpr const char* TIMER_PREFIXES[] = {"tickwise@", "tickwise-es@"};
+struct TimerNames {
+    static constexpr std::size_t MAX = 8;
+    std::array<std::array<char, 128>, MAX> name{};  // each NUL-terminated
+    std::size_t count = 0;
+};
+
+// How a run waits is said on standard error as it waits, not after the run.
+struct WaitNotice {
+    void (*rtc)(void* context, const char* device) = nullptr;  // the RTC's second edge, after a second
+    void* context = nullptr;
+};
+
 class Effects {
 public:
     virtual ~Effects() = default;
@@ -29,6 +43,10 @@ public:
     virtual int measure_hardware_clock(double& behind) = 0;
     // The edition's timer enabled now (`prefix`, "tickwise@"), ENOENT when none is.
     virtual int enabled_timer(const char* prefix, std::array<char, 128>& name) = 0;
+    // Every timer of the editions enabled now, by its unit's name.
+    virtual void enabled_timers(TimerNames& found) = 0;
+    // Which RTC there is and whether it keeps local time; changes nothing.
+    virtual HardwareClockInfo hardware_clock_info() = 0;
     // The start of a kept file, never through a link, nothing but a plain
     // file of its own: up to its row's read_size bytes.
     virtual void read_file(FileId id, FileContent& found) = 0;
@@ -63,7 +81,7 @@ typename Codec::Load load_file(Effects& effects, std::array<FileContent, FILE_CO
 // The machine itself, with the kept files in dir_fd.
 class SystemEffects final : public Effects {
 public:
-    explicit SystemEffects(int dir_fd) : dir_fd_(dir_fd) {}
+    explicit SystemEffects(int dir_fd, WaitNotice notice = {}) : dir_fd_(dir_fd), notice_(notice) {}
 
     bool directory_removed() override;
     int read_clock(Instant& now) override;
@@ -71,6 +89,8 @@ public:
     int read_boot_clocks(BootClocks& boot) override;
     int measure_hardware_clock(double& behind) override;
     int enabled_timer(const char* prefix, std::array<char, 128>& name) override;
+    void enabled_timers(TimerNames& found) override;
+    HardwareClockInfo hardware_clock_info() override;
     void read_file(FileId id, FileContent& found) override;
     void hold_signals() override;
     SaveResult replace_file(FileId id, const unsigned char* bytes, std::size_t size) override;
@@ -81,6 +101,7 @@ public:
 
 private:
     int dir_fd_;
+    WaitNotice notice_;
 };
 
 // Reads through the system, changes nothing, and answers each change with
@@ -99,6 +120,8 @@ public:
     int enabled_timer(const char* prefix, std::array<char, 128>& name) override {
         return system_.enabled_timer(prefix, name);
     }
+    void enabled_timers(TimerNames& found) override { system_.enabled_timers(found); }
+    HardwareClockInfo hardware_clock_info() override { return system_.hardware_clock_info(); }
     void read_file(FileId id, FileContent& found) override { system_.read_file(id, found); }
     void hold_signals() override {}
     SaveResult replace_file(FileId id, const unsigned char* bytes, std::size_t size) override;

@@ -29,13 +29,16 @@ SaveResult put_back(const FileChanges& changes, const Files& was_read, Effects& 
 
 // `what` failed with `error` after the first `changed` files were changed:
 // they go back, and the line says what is on disk.
+// `file` (null for the clock) is the one the failure names.
 void undo(const FileChanges& changes, const Files& was, Effects& effects, Diagnostics& diagnostics, std::size_t changed, DiagnosticKey what,
-          int error) {
+          int error, const char* file = nullptr) {
     using V = Diagnostics::Value;
     const SaveResult state = put_back(changes, was, effects, changed);
+    const V failed = file != nullptr ? V(what, file) : V(what);
     if (state.error != 0 && state.replaced)
-        return diagnostics.line<DIAG_RESTORED_NOT_FLUSHED>(what, V::error(error), V::error(state.error));
-    if (state.error != 0) return diagnostics.line<DIAG_CANNOT_RESTORE>(what, V::error(error), V::error(state.error));
+        return diagnostics.line<DIAG_RESTORED_NOT_FLUSHED>(failed, V::error(error), V::error(state.error));
+    if (state.error != 0) return diagnostics.line<DIAG_CANNOT_RESTORE>(failed, V::error(error), V::error(state.error));
+    if (file != nullptr) return diagnostics.file_error(what, file, error);
     diagnostics.error_of(what, error);
 }
 
@@ -48,7 +51,7 @@ bool change_files(const FileChanges& changes, const Files& was, Effects& effects
         if (c.remove) done.error = effects.remove_file(c.id, false);
         else done = effects.replace_file(c.id, c.bytes.data(), c.size);
         if (done.error == 0) continue;
-        undo(changes, was, effects, diagnostics, done.replaced ? i + 1 : i, c.failed, done.error);
+        undo(changes, was, effects, diagnostics, done.replaced ? i + 1 : i, c.failed, done.error, file_row(c.id).name);
         return false;
     }
     return true;
@@ -144,6 +147,7 @@ Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& r
         report.total(plan.total);
         break;
     case Plan::Record: say_damage(plan.damage, diagnostics); break;
+    case Plan::Status: say_status(plan, report); return done;
     case Plan::Reading:
         if (plan.set_by) {
             set_clock(plan, changes, was, effects, report, diagnostics, done);

@@ -23,7 +23,7 @@ struct FileRow {
     const char* new_name;
     std::size_t read_size;     // bytes read from its start
     DiagnosticKey cannot_read;  // followed by the errno's text
-    DiagnosticKey cannot_save;  // followed by the errno's text
+    DiagnosticKey cannot_save;  // its one value the file's full path, followed by the errno's text
 };
 
 // In the order a run saves them: the state file first, so that a run that
@@ -43,10 +43,10 @@ consteval bool table_in_order() {
     for (std::size_t i = 0; i < FILES.size(); ++i)
         if (static_cast<std::size_t>(FILES[i].id) != i) return false;
     for (const FileRow& row : FILES)
-        if (DIAGNOSTIC_VALUES[row.cannot_read] != 0 || DIAGNOSTIC_VALUES[row.cannot_save] != 0) return false;
+        if (DIAGNOSTIC_VALUES[row.cannot_read] != 0 || DIAGNOSTIC_VALUES[row.cannot_save] != 1) return false;
     return true;
 }
-static_assert(table_in_order(), "one row per file, by id, and its lines take only the errno's text");
+static_assert(table_in_order(), "one row per file, by id; a read's line takes only the errno's text, a save's the file too");
 
 inline constexpr std::size_t FILE_MAX_SIZE =
     std::max({StateCodec::READ_SIZE, ClocksCodec::READ_SIZE, ReadingsCodec::READ_SIZE});
@@ -74,7 +74,7 @@ typename Codec::Load judge_file(const FileContent& found) {
 }
 
 // A change a plan makes to one file: replaced whole with `bytes`, or removed.
-// A failure gets the line `failed`, followed by the errno's text.
+// A failure gets the line `failed`, naming the file, followed by the errno's text.
 struct FileChange {
     FileId id = FileId::State;
     bool remove = false;

@@ -98,14 +98,31 @@ HardwareClockResult plan_hardware_clock(std::int64_t pending) {
     return r;
 }
 
+HardwareClockInfo hardware_clock_info() {
+    HardwareClockInfo info;
+    for (const char* path : RTC_DEVICES) {
+        // Opened read-only and closed at once; a device this user may not
+        // open is there all the same.
+        int fd = -1;
+        const int error = rtc_open(path, fd);
+        if (error == 0) rtc_close(fd);
+        if (is_absent(error)) continue;
+        info.device = path;
+        info.adjtime_error = rtc_keeps_local_time(info.local);
+        break;
+    }
+    return info;
+}
+
 int measure_hardware_clock(double& behind, const RtcReading& rtc) {
     // Polled a millisecond apart: the edge is found to within that.
     constexpr std::int64_t POLL = 1'000'000;
     constexpr int POLLS = 1100;
     int fd = -1;
     int error = ENOENT;
+    const char* device = nullptr;
     for (const char* path : RTC_DEVICES)
-        if (error = rtc.open(path, fd); !is_absent(error)) break;
+        if (device = path, error = rtc.open(path, fd); !is_absent(error)) break;
     if (is_absent(error)) return ENOENT;
     if (error != 0) return error;
     bool local = false;
@@ -121,6 +138,7 @@ int measure_hardware_clock(double& behind, const RtcReading& rtc) {
         if (error = rtc.read_clock(now); error != 0) break;
         if (error = rtc.read_time(fd, turned); error != 0 || turned.seconds != first.seconds) break;
         before = now;
+        if (polls == rtc.say_after && rtc.waiting != nullptr) rtc.waiting(rtc.context, device);
         error = rtc.sleep(POLL);
     }
     if (error == 0 && polls == POLLS) error = ETIMEDOUT;

@@ -56,6 +56,16 @@ HardwareClockResult write_hardware_clock();
 // seconds further on, and the failures it would meet before the write.
 HardwareClockResult plan_hardware_clock(std::int64_t pending);
 
+// Which RTC device there is (the first of RTC_DEVICES a driver answers, as
+// the write finds it) and what /etc/adjtime says it keeps; nothing is read
+// from the device or written.
+struct HardwareClockInfo {
+    const char* device = nullptr;  // null: none
+    bool local = false;
+    int adjtime_error = 0;         // errno of /etc/adjtime's read
+};
+HardwareClockInfo hardware_clock_info();
+
 // What the measure reads the RTC and the system clock with, and waits with.
 struct RtcReading {
     int (*open)(const char* path, int& fd) = rtc_open;
@@ -64,6 +74,11 @@ struct RtcReading {
     int (*read_time)(int fd, DATETIME& time) = rtc_read_time;
     int (*read_clock)(Instant& now) = read_system_clock;
     int (*sleep)(std::int64_t nanoseconds) = sleep_nanoseconds;
+    // Called once when the second has not turned after `say_after` polls (a
+    // second at a millisecond each), before the wait goes on; null: nothing said.
+    int say_after = 1000;
+    void (*waiting)(void* context, const char* device) = nullptr;
+    void* context = nullptr;
 };
 
 // How far the system clock is behind the RTC, in seconds (negative: ahead),

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/command_line.h"
 #include "core/correction.h"
 #include "core/reading_text.h"
 #include "core/units.h"
@@ -470,6 +471,7 @@ Plan decide_reading(const Observation& seen) {
     plan.view = view_of(record);
     advise(plan.view, seen, seen.timer);
     plan.timer = seen.timer;
+    plan.directory = seen.directory;
     return plan;
 }
 
@@ -634,6 +636,101 @@ bool needs_measure(const Observation& seen) {
 
 namespace {
 
+Plan decide_run(const Observation& seen);
+
+// A timer's rate or rates from its unit's name: "tickwise@10.57.timer",
+// "tickwise-es@10.5:\x2d2.timer"; false when the instance is no rate.
+bool timer_rate(std::string_view unit, StatusOwed& owed) {
+    const std::size_t at = unit.find('@');
+    if (at == std::string_view::npos || !unit.ends_with(".timer")) return false;
+    if (unit.size() < at + 1 + 6) return false;
+    const std::string_view instance{unit.data() + at + 1, unit.size() - at - 1 - 6};
+    char text[128];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < instance.size() && n + 1 < sizeof text; ++i) {
+        // systemd's escape of '-' in an instance
+        if (instance.size() - i >= 4 && std::string_view(instance.data() + i, 4) == "\\x2d") {
+            text[n++] = '-';
+            i += 3;
+        } else {
+            text[n++] = instance[i];
+        }
+    }
+    text[n] = '\0';
+    const Rate rate = parse_rate(text);
+    if (!rate.has_digits || !rate.well_formed || !rate.in_range || (rate.off_per_day && !rate.off_has_digits)) return false;
+    owed.parsed = true;
+    owed.rate = rate.per_day;
+    owed.off_rate = rate.off_per_day;
+    return true;
+}
+
+// What a correcting run at `owed`'s rates would owe now: the decision made
+// as that run would make it, its total kept; nothing is done.
+void owed_now(const Observation& seen, StatusOwed& owed) {
+    Observation at = seen;
+    at.mode = Observation::Correct;
+    at.rate = owed.rate;
+    at.off_rate = owed.off_rate;
+    const Plan plan = decide_run(at);
+    owed.known = plan.kind == Plan::Report || plan.kind == Plan::Step;
+    owed.total = plan.total;
+    if (plan.kind == Plan::Refuse && plan.refusal.kind == Refusal::StepOverADay) {
+        owed.known = true;
+        owed.total = static_cast<float>(plan.refusal.seconds);
+    }
+}
+
+// How far the clock is off now by the readings' fit: the loss it expects
+// now, less what tickwise stepped since the first reading. Its uncertainty
+// is the rates' over the time since the fit's first reading.
+void offset_now(const Observation& seen, const ReadingsView& view, ReadingsRecord now, StatusView& status) {
+    const RateFit& fit = view.fit;
+    if (fit.kind == FitKind::None) return;
+    if (seen.boot_error == 0) count_run(now, seen.boot.id, seen.boot.monotonic, 0);
+    const double clock = seconds_of(moment_of(seen.now, seen.now_nanoseconds));
+    const double running = seconds_of(now.running);
+    status.now_offset = predicted_loss(fit, clock, running) - static_cast<double>(now.stepped);
+    const double on = days_of(running - fit.origin_running);
+    const double off = days_of(clock - fit.origin_clock) - on;
+    status.now_sigma = fit.kind == FitKind::Two ? fit.rate_sigma * on + fit.off_rate_sigma * (off > 0 ? off : -off)
+                                                : fit.rate_sigma * days_of(clock - fit.origin_clock);
+}
+
+// --status: what is kept, what each timer enabled now (or the rate given)
+// owes, what the readings say of the clock now, the RTC and NTP.
+Plan decide_status(const Observation& seen) {
+    Plan plan;
+    plan.kind = Plan::Status;
+    plan.directory = seen.directory;
+    StatusView& s = plan.status;
+    s.state = seen.state.status;
+    s.record = seen.state.record;
+    s.timers = seen.timers;
+    s.rtc = seen.rtc;
+    s.ntp = seen.clock_synchronised;
+    s.rate_given = seen.status_rate.has_value();
+    if (s.rate_given) {
+        s.owed[0] = {.parsed = true, .rate = *seen.status_rate, .off_rate = seen.status_off_rate};
+        owed_now(seen, s.owed[0]);
+    } else {
+        for (std::size_t i = 0; i < s.timers.count; ++i)
+            if (timer_rate(s.timers.name[i].data(), s.owed[i])) owed_now(seen, s.owed[i]);
+    }
+    s.readings = seen.readings.status;
+    if (s.readings == FileStatus::Ok) {
+        plan.readings = seen.readings.record;
+        plan.view = view_of(seen.readings.record);
+        offset_now(seen, plan.view, seen.readings.record, s);
+    }
+    if (seen.clocks.status == FileStatus::Ok && seen.state.status == FileStatus::Ok &&
+        paired(seen.clocks.record, seen.state.record)) {
+        s.measured_known = true;
+        s.measured = seen.clocks.record.measured;
+    }
+    return plan;
+}
+
 // Every refusal, baseline, step and reading, chosen.
 Plan decide_run(const Observation& seen) {
     if (seen.directory_removed) return refuse({.kind = Refusal::DirectoryRemoved, .error = ENOENT});
@@ -654,15 +751,19 @@ Plan decide_run(const Observation& seen) {
         plan.view = view_of(seen.readings.record);
         advise(plan.view, seen, seen.timer);
         plan.timer = seen.timer;
+        plan.directory = seen.directory;
         return plan;
     }
     case Observation::ForgetReadings: {
         Plan plan;
         plan.kind = Plan::ForgetReadings;
         plan.readings_exist = seen.readings.status != FileStatus::Missing;
+        plan.readings_found = seen.readings.status;
         plan.readings = seen.readings.record;
+        plan.directory = seen.directory;
         return plan;
     }
+    case Observation::Status: return decide_status(seen);
     case Observation::Correct: break;
     }
     // Without a rate the state is not read: the run records, as asked.

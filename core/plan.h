@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/effects.h"
 #include "core/file_table.h"
 #include "core/rate_fit.h"
 #include "core/reading_text.h"
@@ -33,7 +34,7 @@ struct Observation {
     int measure_error = ENOENT;     // of the RTC's measure, made on a new boot's first run
     double behind_rtc = 0.0;        // seconds the clock is behind the RTC, when measured
     // Readings of a trusted clock:
-    enum Mode { Correct, Reading, ListReadings, ForgetReadings, ForgetReading } mode = Correct;
+    enum Mode { Correct, Reading, ListReadings, ForgetReadings, ForgetReading, Status } mode = Correct;
     // Reading: the true time as typed, or the seconds behind; ForgetReading: the number as typed
     const char* reading = nullptr;
     bool behind = false;            // Reading: the seconds behind
@@ -45,6 +46,12 @@ struct Observation {
     ReadingsLoad readings;          // the readings file, read in every mode
     std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
     std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so
+    // Status: the timers of both editions enabled now, the rate asked for
+    // in their place (none: each timer's own), the RTC, and the directory.
+    TimerNames timers;
+    std::optional<float> status_rate, status_off_rate;
+    HardwareClockInfo rtc;
+    std::string_view directory;     // the kept files' directory, full path; empty: unknown
     // Each kept file as read: what a failed run puts back.
     std::array<FileContent, FILE_COUNT> files;
 };
@@ -124,13 +131,38 @@ struct ReadingsView {
     enum OneRateWhy { NoWhy, SharesAlike, OffRateUncertain } one_rate_why = NoWhy;
 };
 
+// What is owed now at a rate, as a correcting run at it would find it.
+struct StatusOwed {
+    bool parsed = false;            // the timer's instance is a rate
+    float rate = 0.0f;
+    std::optional<float> off_rate;
+    bool known = false;             // a usable duvavud.dat: the total below
+    float total = 0.0f;             // seconds
+};
+
+// What --status shows: each line chosen here, worded in report/lines.
+struct StatusView {
+    FileStatus state = FileStatus::Missing;  // Ok, Missing, or not usable (Damaged and the rest)
+    StateRecord record;
+    TimerNames timers;
+    std::array<StatusOwed, TimerNames::MAX> owed;  // one per timer; the first alone for a rate given
+    bool rate_given = false;
+    FileStatus readings = FileStatus::Missing;
+    double now_offset = RateFit::NaN;       // seconds behind now by the fit (negative: ahead)
+    double now_sigma = RateFit::NaN;        // its uncertainty, one standard deviation
+    bool measured_known = false;            // duvavud.clocks with this duvavud.dat
+    double measured = 0.0;                  // seconds the boots' reads of the RTC left behind
+    HardwareClockInfo rtc;
+    bool ntp = false;
+};
+
 struct Plan {
     // Refuse: change nothing and fail. Record: save a new baseline. Report:
     // print what was measured, nothing due. Step: print it, save, step.
     // Reading: keep a reading and say what it gives; ListReadings: say what
     // they give; ForgetReadings: remove them; ForgetReading: save them
-    // without one.
-    enum Kind { Refuse, Record, Report, Step, Reading, ListReadings, ForgetReadings, ForgetReading } kind = Refuse;
+    // without one; Status: say what is kept and owed, changing nothing.
+    enum Kind { Refuse, Record, Report, Step, Reading, ListReadings, ForgetReadings, ForgetReading, Status } kind = Refuse;
     Refusal refusal;                      // Refuse
     StateFault damage = StateFault::None;  // Record: the damage it replaces
     StateRecord record;                   // Record, Step, a rebased Reading: what is saved
@@ -161,6 +193,9 @@ struct Plan {
     std::size_t forgotten = 0;
     enum Forgot { Renumbered, LatestForgotten, OnlyForgotten } forgot = Renumbered;
     std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
+    FileStatus readings_found = FileStatus::Missing;  // ForgetReadings: the file as read
+    std::string_view directory;           // the kept files' directory, full path; empty: unknown
+    StatusView status;                    // Status
 };
 
 Plan decide(const Observation& seen);

@@ -18,11 +18,25 @@ namespace tickwise {
 
 namespace {
 
-// The directory the run works in, for the line that names a new baseline;
-// empty when it cannot be told.
-std::string_view working_directory(char (&path)[4096]) {
-    if (directory_path(path, sizeof path) != 0) return {};
-    return path;
+// What is said while a run waits, on standard error at once.
+struct Waiting {
+    const MessageCatalog& catalog;
+    Encoding encoding;
+    const Diagnostics& named;  // holds the directory's full path
+};
+
+void say_waiting_for_lock(void* context) {
+    const Waiting& w = *static_cast<const Waiting*>(context);
+    Diagnostics line(w.catalog, w.encoding);
+    line.line<DIAG_WAITING_FOR_LOCK>(w.named.directory());
+    line.flush(STANDARD_ERROR);
+}
+
+void say_waiting_for_rtc(void* context, const char* device) {
+    const Waiting& w = *static_cast<const Waiting*>(context);
+    Diagnostics line(w.catalog, w.encoding);
+    line.line<DIAG_WAITING_FOR_RTC>(device);
+    line.flush(STANDARD_ERROR);
 }
 
 // Whether the command line is refused before anything is read, and its line:
@@ -60,6 +74,7 @@ bool refuse_command_line(const Arguments& args, const Rate& rate, Diagnostics& d
         }
         return false;
     case Arguments::Run:
+    case Arguments::Status:
         if (args.rate == nullptr) return false;
         if (!rate.well_formed) {
             diagnostics.line<DIAG_RATE_MALFORMED>(V::echo(args.rate));
@@ -79,6 +94,14 @@ bool refuse_command_line(const Arguments& args, const Rate& rate, Diagnostics& d
     return false;
 }
 
+// The directory to work in, --directory's or the current one; its full
+// path is set on the diagnostics (the name as given when it cannot be told).
+const char* named_directory(const Arguments& args, char (&path)[4096], Diagnostics& diagnostics) {
+    const char* given = args.directory != nullptr ? args.directory : ".";
+    diagnostics.set_directory(directory_path(given, path, sizeof path) == 0 ? std::string_view(path) : given);
+    return given;
+}
+
 }  // namespace
 
 Observation observe(Effects& effects, std::optional<float> rate, std::optional<float> off_rate, const Asked& asked) {
@@ -89,6 +112,10 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     seen.set = asked.set && seen.mode == Observation::Reading;
     seen.forget = asked.forget;
     seen.timer_prefix = asked.timer;
+    seen.directory = asked.directory;
+    seen.status_rate = asked.status_rate;
+    seen.status_off_rate = asked.status_rate ? asked.status_off_rate : std::nullopt;
+    const bool status = seen.mode == Observation::Status;
     seen.rate = seen.mode == Observation::Correct ? rate : std::nullopt;
     seen.off_rate = seen.rate ? off_rate : std::nullopt;
     seen.directory_removed = effects.directory_removed();
@@ -97,16 +124,16 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     seen.now = now.seconds;
     seen.now_nanoseconds = now.nanoseconds;
     // Without a rate the state is not read: the run records, as asked.
-    if (rate && !seen.directory_removed && seen.clock_error == 0) {
+    if ((rate || status) && !seen.directory_removed && seen.clock_error == 0) {
         seen.state = load_file<StateCodec>(effects, seen.files);
-        if (seen.state.status == FileStatus::Ok) seen.clock_synchronised = effects.clock_synchronised();
+        if (seen.state.status == FileStatus::Ok || status) seen.clock_synchronised = effects.clock_synchronised();
     }
     if (seen.directory_removed || seen.clock_error != 0) return seen;
     // The readings: in their own modes, and for a correcting run to count itself in.
     const bool correcting = seen.rate && seen.state.status == FileStatus::Ok;
     if (seen.mode != Observation::Correct || correcting) seen.readings = load_file<ReadingsCodec>(effects, seen.files);
     const bool readings = seen.readings.status == FileStatus::Ok;
-    if (seen.off_rate || seen.mode == Observation::Reading || (correcting && readings))
+    if (seen.off_rate || seen.mode == Observation::Reading || status || (correcting && readings))
         seen.boot_error = effects.read_boot_clocks(seen.boot);
     if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
     // The time zone's rules are read here, so that the decision reads none.
@@ -120,6 +147,11 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     if ((seen.mode == Observation::Reading || seen.mode == Observation::ListReadings) &&
         effects.enabled_timer(asked.timer, seen.timer) != 0)
         seen.timer[0] = '\0';
+    if (status) {
+        effects.enabled_timers(seen.timers);
+        seen.rtc = effects.hardware_clock_info();
+        if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
+    }
     if (seen.off_rate && seen.boot_error == 0) {
         seen.clocks = load_file<ClocksCodec>(effects, seen.files);
         if (needs_measure(seen)) {
@@ -158,6 +190,16 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     const bool correcting = args.action == Arguments::Run;
     const Rate rate = args.rate != nullptr ? parse_rate(args.rate) : Rate{};
     int dir_fd = -1;
+    // The directory by its full path, for every line that names a kept file.
+    char path[4096];
+    Waiting waiting{catalog, encoding, diagnostics};
+    LockWait wait;
+    wait.waiting = say_waiting_for_lock;
+    wait.context = &waiting;
+    // --status reads beside a run, never in its way: a shared lock, so it
+    // reads what a finished run left; and when another process holds the
+    // lock past the wait it reads anyway, as each file is replaced whole.
+    wait.shared = args.action == Arguments::Status;
     if (correcting && rate.well_formed && rate.in_range && args.rate != nullptr && !rate.has_digits)
         diagnostics.line<DIAG_RATE_NO_DIGITS>(V::echo(args.rate));
     if (refuse_command_line(args, rate, diagnostics)) {
@@ -168,18 +210,18 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     } else if (args.action == Arguments::Version) {
         report.put(catalog.program);
         report.put(" " TICKWISE_VERSION "\n");
-    } else if (const int error = open_directory(".", dir_fd); error != 0) {
-        diagnostics.error<DIAG_CANNOT_OPEN_DIRECTORY>(error);
+    } else if (const int error = open_directory(named_directory(args, path, diagnostics), dir_fd); error != 0) {
+        diagnostics.directory_error<DIAG_CANNOT_OPEN_DIRECTORY>(error, false);
         status = EXIT_FAILED;
-    } else if (const int locked = lock_directory(dir_fd); locked == EWOULDBLOCK) {
+    } else if (const int locked = lock_directory(dir_fd, wait); locked == EWOULDBLOCK && !wait.shared) {
         // Runs in one directory take turns: the lock is held until exit.
-        diagnostics.line<DIAG_LOCK_HELD>();
+        diagnostics.line<DIAG_LOCK_HELD>(diagnostics.directory());
         status = EXIT_FAILED;
-    } else if (locked != 0) {
-        diagnostics.error<DIAG_CANNOT_LOCK>(locked);
+    } else if (locked != 0 && !wait.shared) {
+        diagnostics.directory_error<DIAG_CANNOT_LOCK>(locked, true);
         status = EXIT_FAILED;
     } else {
-        SystemEffects system(dir_fd);
+        SystemEffects system(dir_fd, {say_waiting_for_rtc, &waiting});
         DryRunEffects dry(system, dir_fd);
         Effects& effects = args.dry_run ? static_cast<Effects&>(dry) : system;
         Asked asked;
@@ -193,18 +235,21 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         asked.set = args.set;
         asked.forget = args.forget;
         asked.timer = catalog.timer.data();
-        const Ran ran = run_in(effects, args.rate != nullptr ? std::optional{rate.per_day} : std::nullopt, report,
+        asked.directory = diagnostics.directory();
+        if (args.action == Arguments::Status) {
+            asked.mode = Observation::Status;
+            if (args.rate != nullptr) asked.status_rate = rate.per_day, asked.status_off_rate = rate.off_per_day;
+        }
+        const bool run_rate = args.rate != nullptr && args.action == Arguments::Run;
+        const Ran ran = run_in(effects, run_rate ? std::optional{rate.per_day} : std::nullopt, report,
                                diagnostics, rate.off_per_day, asked);
         status = ran.done.status;
         if (args.dry_run) {
             say_dry_run(ran.plan, ran.done, diagnostics);
         } else if (ran.plan.kind == Plan::Record && ran.done.saved && !args.quiet) {
-            char path[4096];
-            say_baseline(working_directory(path), diagnostics);
-        } else if (ran.plan.kind == Plan::ForgetReadings && ran.done.saved) {
-            diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(ran.plan.readings->count)));
-        } else if (ran.plan.kind == Plan::ForgetReading && ran.done.saved) {
-            say_forgotten(ran.plan, diagnostics);
+            say_baseline(diagnostics.directory(), diagnostics);
+        } else if (ran.done.saved) {
+            say_done(ran.plan, args.quiet, diagnostics);
         }
     }
 

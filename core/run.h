@@ -22,6 +22,8 @@ struct Asked {
     bool set = false;
     std::size_t forget = 0;
     const char* timer = "tickwise@";
+    std::string_view directory;  // the kept files' directory, full path
+    std::optional<float> status_rate, status_off_rate;  // Status: the rate given
 };
 
 // What decide() needs, read through the seam. rate: seconds the clock loses

@@ -17,8 +17,8 @@ int open_directory(const char* path, int& fd);
 // Whether the directory dir_fd was removed after it was opened.
 bool directory_removed(int dir_fd);
 
-// The directory's absolute path, cut to size - 1 bytes.
-int directory_path(char* path, std::size_t size);
+// The absolute path of the directory `given` (links resolved), cut to size - 1 bytes.
+int directory_path(const char* given, char* path, std::size_t size);
 
 // How a run waits for the directory's lock while another process holds it:
 // `tries` tries, `pause` apart.
@@ -26,9 +26,15 @@ struct LockWait {
     int tries = 100;
     std::int64_t pause = 100'000'000;  // nanoseconds: 100 tries of 0.1 s, 10 s in all
     int (*sleep)(std::int64_t nanoseconds) = sleep_nanoseconds;
+    // Called once when the lock is still held after `say_after` pauses (a
+    // second at 0.1 s each), before the wait goes on; null: nothing said.
+    int say_after = 10;
+    bool shared = false;  // a reader's lock, which runs' exclusive locks wait for
+    void (*waiting)(void* context) = nullptr;
+    void* context = nullptr;
 };
 
-// Takes the exclusive flock on the directory dir_fd, held until the process
+// Takes the exclusive (or, `shared`, the shared) flock on the directory dir_fd, held until the process
 // exits. Returns 0, EWOULDBLOCK when it stayed held throughout the wait, or
 // another errno value.
 int lock_directory(int dir_fd, const LockWait& wait = {});
@@ -66,5 +72,12 @@ int foresee_remove(int dir_fd, const char* name);
 int enabled_timer(const char* prefix, char* name, std::size_t size);
 // The same in SYSTEMD_ROOT/timers.target.wants (enabled_timer's root is /etc/systemd/system).
 int enabled_timer_at(const char* systemd_root, const char* prefix, char* name, std::size_t size);
+
+// Every such unit, up to `capacity` of them, each cut to NAME_SIZE - 1 bytes,
+// in the directory's order; `count` says how many. ENOENT: none at all.
+inline constexpr std::size_t TIMER_NAME_SIZE = 128;
+int enabled_timers_at(const char* systemd_root, const char* prefix, char (*names)[TIMER_NAME_SIZE],
+                      std::size_t capacity, std::size_t& count);
+int enabled_timers(const char* prefix, char (*names)[TIMER_NAME_SIZE], std::size_t capacity, std::size_t& count);
 
 }  // namespace tickwise

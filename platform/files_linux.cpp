@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,14 +27,20 @@ bool directory_removed(int dir_fd) {
     return fstat(dir_fd, &st) == 0 && st.st_nlink == 0;
 }
 
-int directory_path(char* path, std::size_t size) { return getcwd(path, size) != nullptr ? 0 : errno; }
+int directory_path(const char* given, char* path, std::size_t size) {
+    char resolved[PATH_MAX];
+    if (realpath(given, resolved) == nullptr) return errno;
+    std::snprintf(path, size, "%s", resolved);
+    return 0;
+}
 
 // Another run, or anyone who can read the directory, may hold the lock: wait
 // for it a while, never for ever. Counted, not timed: a faked clock may stand still.
 int lock_directory(int dir_fd, const LockWait& wait) {
     for (int tries = 0; tries < wait.tries; ++tries) {
-        if (flock(dir_fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (flock(dir_fd, (wait.shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        if (tries == wait.say_after && wait.waiting != nullptr) wait.waiting(wait.context);
         wait.sleep(wait.pause);
     }
     return EWOULDBLOCK;
@@ -132,6 +140,20 @@ int enabled_timer(const char* prefix, char* name, std::size_t size) {
 }
 
 int enabled_timer_at(const char* systemd_root, const char* prefix, char* name, std::size_t size) {
+    char names[1][TIMER_NAME_SIZE];
+    std::size_t count = 0;
+    const int error = enabled_timers_at(systemd_root, prefix, names, 1, count);
+    if (error == 0) std::snprintf(name, size, "%s", names[0]);
+    return error;
+}
+
+int enabled_timers(const char* prefix, char (*names)[TIMER_NAME_SIZE], std::size_t capacity, std::size_t& count) {
+    return enabled_timers_at("/etc/systemd/system", prefix, names, capacity, count);
+}
+
+int enabled_timers_at(const char* systemd_root, const char* prefix, char (*names)[TIMER_NAME_SIZE],
+                      std::size_t capacity, std::size_t& count) {
+    count = 0;
     char path[4096];
     const int length = std::snprintf(path, sizeof path, "%s/timers.target.wants", systemd_root);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) return ENAMETOOLONG;
@@ -144,9 +166,12 @@ int enabled_timer_at(const char* systemd_root, const char* prefix, char* name, s
         if (n <= prefix_size + 6 || std::strncmp(entry->d_name, prefix, prefix_size) != 0 ||
             std::strcmp(entry->d_name + n - 6, ".timer") != 0)
             continue;
-        std::snprintf(name, size, "%s", entry->d_name);
+        // Cut to the size, as the header says.
+        const std::size_t kept = n < TIMER_NAME_SIZE - 1 ? n : TIMER_NAME_SIZE - 1;
+        std::memcpy(names[count], entry->d_name, kept);
+        names[count++][kept] = '\0';
         error = 0;
-        break;
+        if (count == capacity) break;
     }
     closedir(wants);
     return error;

@@ -45,7 +45,7 @@ enum MessageKey {
     X(DIAG_DAMAGED_NEGATIVE_CARRY, 0)                                              \
     X(DIAG_DAMAGED_INFINITE_CARRY, 0)                                              \
     X(DIAG_DAMAGED_CARRY_OVER_A_SECOND, 0)                                         \
-    X(DIAG_CANNOT_RECORD_STATE, 0)                                                 \
+    X(DIAG_CANNOT_RECORD_STATE, 1)       /* the file's full path */ \
     X(DIAG_BASELINE_RECORDED, 1)         /* the state file's full path */          \
     X(DIAG_UNKNOWN_OPTION, 1)            /* the option, echoed */                  \
     X(DIAG_RATE_OUT_OF_RANGE, 1)         /* the rate as given, echoed */           \
@@ -54,7 +54,7 @@ enum MessageKey {
     X(DIAG_RECORD_TOO_OLD, 2)            /* the record's date and time, the clock's */ \
     X(DIAG_STEP_OVER_A_DAY, 3)           /* seconds, elapsed seconds, rate */      \
     X(DIAG_NTP_WARNING, 0)                                                         \
-    X(DIAG_CANNOT_SAVE_STATE, 0)                                                   \
+    X(DIAG_CANNOT_SAVE_STATE, 1)         /* the file's full path */ \
     X(DIAG_CANNOT_SET_CLOCK, 0)                                                    \
     X(DIAG_CANNOT_RESTORE, 3)            /* what failed, why, why the old record cannot go back */ \
     X(DIAG_RESTORED_NOT_FLUSHED, 3)      /* what failed, why, why the old record's flush failed */ \
@@ -62,9 +62,9 @@ enum MessageKey {
     X(DIAG_CANNOT_READ_ADJTIME, 1)       /* why */                                 \
     X(DIAG_CANNOT_READ_CLOCK_FOR_RTC, 1) /* why */                                 \
     X(DIAG_CANNOT_SET_RTC, 2)            /* device, why */                         \
-    X(DIAG_CANNOT_OPEN_DIRECTORY, 0)                                               \
-    X(DIAG_LOCK_HELD, 0)                                                           \
-    X(DIAG_CANNOT_LOCK, 0)                                                         \
+    X(DIAG_CANNOT_OPEN_DIRECTORY, 1)     /* the directory */ \
+    X(DIAG_LOCK_HELD, 1)                 /* the directory */ \
+    X(DIAG_CANNOT_LOCK, 1)               /* the directory */ \
     X(DIAG_CANNOT_WRITE_REPORT, 0)                                                 \
     X(DIAG_DRY_RUN_STOPPED, 0)                                                     \
     X(DIAG_DRY_RUN_STEP, 1)              /* seconds */                             \
@@ -74,7 +74,7 @@ enum MessageKey {
     X(DIAG_DRY_RUN_RTC_UTC, 2)           /* device, date and time */               \
     X(DIAG_DRY_RUN_STEP_THEN_STOPPED, 1) /* seconds */                             \
     X(DIAG_CANNOT_READ_CLOCKS, 0)                                                  \
-    X(DIAG_CANNOT_SAVE_CLOCKS, 0)                                                  \
+    X(DIAG_CANNOT_SAVE_CLOCKS, 1)        /* the file's full path */ \
     X(DIAG_CLOCKS_ONE_RATE, 1)           /* why, another key's text */             \
     X(DIAG_CLOCKS_MISSING, 0)                                                      \
     X(DIAG_CLOCKS_DAMAGED, 0)                                                      \
@@ -88,9 +88,9 @@ enum MessageKey {
     X(DIAG_READING_MISSES, 1)            /* seconds */                             \
     X(DIAG_DAMAGED_READINGS, 0)                                                    \
     X(DIAG_CANNOT_READ_READINGS, 0)                                                \
-    X(DIAG_CANNOT_SAVE_READINGS, 0)                                                \
-    X(DIAG_CANNOT_REMOVE_READINGS, 0)                                              \
-    X(DIAG_READINGS_FORGOTTEN, 1)        /* how many */                            \
+    X(DIAG_CANNOT_SAVE_READINGS, 1)      /* the file's full path */ \
+    X(DIAG_CANNOT_REMOVE_READINGS, 1)    /* the file's full path */ \
+    X(DIAG_READINGS_FORGOTTEN, 2)        /* how many, the readings file's full path */ \
     X(DIAG_NO_READINGS_TO_FORGET, 0)                                               \
     X(DIAG_DRY_RUN_FORGET, 0)                                                      \
     X(DIAG_DRY_RUN_KEEP_CLOCKS, 0)                                                 \
@@ -114,6 +114,14 @@ enum MessageKey {
     X(DIAG_DRY_RUN_FORGET_READING, 1)    /* number */                              \
     X(DIAG_DRY_RUN_SET_FORWARD, 1)       /* seconds */                             \
     X(DIAG_DRY_RUN_SET_BACK, 1)          /* seconds */                             \
+    X(DIAG_RUN_AS_ROOT, 0)               /* after a refused permission's why */     \
+    X(DIAG_WAITING_FOR_LOCK, 1)          /* the directory */                        \
+    X(DIAG_WAITING_FOR_RTC, 1)           /* the device */                           \
+    X(DIAG_FIRST_READING, 1)             /* the readings file's full path */        \
+    X(DIAG_ONE_READING_FORGOTTEN, 1)     /* the readings file's full path */        \
+    X(DIAG_DAMAGED_READINGS_REMOVED, 1)  /* the readings file's full path */        \
+    X(DIAG_UNREAD_READINGS_REMOVED, 1)   /* the readings file's full path */        \
+    X(DIAG_DRY_RUN_KEEP_CLOCKS_NO_RTC, 0)                                           \
     /* The lines of a reading on standard output, without the program's name. */ \
     X(READING_BEHIND, 3)                 /* number, seconds, uncertainty */        \
     X(READING_AHEAD, 3)                  /* number, seconds, uncertainty */        \
@@ -130,7 +138,6 @@ enum MessageKey {
     X(READING_TOO_UNCERTAIN, 3)          /* rate, uncertainty, date and time */    \
     X(READING_LISTED, 5)                 /* number, date and time, seconds, uncertainty, residual */ \
     X(READING_LISTED_ALONE, 4)           /* number, date and time, seconds, uncertainty */ \
-    X(READING_NONE, 0)                                                             \
     X(READING_UNCONFIRMED, 2)            /* number, number */                      \
     X(READING_CONFIRMED, 2)              /* number, the number it agrees with */   \
     X(READING_OUTLIER, 4)                /* number, seconds, uncertainty, number */ \
@@ -144,6 +151,33 @@ enum MessageKey {
     X(DIAG_READING_UNDER_NTP, 0)                                                   \
     X(READING_SET_FORWARD, 1)            /* seconds */                             \
     X(READING_SET_BACK, 1)               /* seconds */                             \
+    X(READING_NONE, 1)                   /* the readings file's full path */        \
+    X(READING_FILE, 1)                   /* the readings file's full path */        \
+    X(READING_LISTED_AHEAD, 5)           /* as READING_LISTED */                    \
+    X(READING_LISTED_ALONE_AHEAD, 4)     /* as READING_LISTED_ALONE */              \
+    X(READING_SINCE_GAINED, 4)           /* number, days, seconds gained, stepped */ \
+    /* --status, on standard output. */                                           \
+    X(STATUS_DIRECTORY, 1)               /* the directory's full path */            \
+    X(STATUS_RECORD, 2)                  /* date and time, the carry */             \
+    X(STATUS_NO_RECORD, 0)                                                         \
+    X(STATUS_RECORD_UNUSABLE, 0)                                                   \
+    X(STATUS_TIMER, 1)                   /* the unit */                             \
+    X(STATUS_NO_TIMER, 0)                                                          \
+    X(STATUS_OWED, 2)                    /* rate, seconds owed */                   \
+    X(STATUS_OWED_TWO, 3)                /* rate, off rate, seconds owed */         \
+    X(STATUS_OWED_UNKNOWN, 1)            /* the rate or rates as given */           \
+    X(STATUS_READINGS, 4)                /* how many, first, last, days */          \
+    X(STATUS_NO_READINGS, 0)                                                       \
+    X(STATUS_READINGS_UNUSABLE, 0)                                                 \
+    X(STATUS_BEHIND_NOW, 2)              /* seconds, uncertainty */                 \
+    X(STATUS_AHEAD_NOW, 2)               /* seconds, uncertainty */                 \
+    X(STATUS_MEASURED, 1)                /* seconds */                              \
+    X(STATUS_RTC_UTC, 1)                 /* device */                               \
+    X(STATUS_RTC_LOCAL, 1)               /* device */                               \
+    X(STATUS_RTC_ADJTIME, 2)             /* device, why */                          \
+    X(STATUS_NO_RTC, 0)                                                            \
+    X(STATUS_NTP, 0)                                                               \
+    X(STATUS_NO_NTP, 0)                                                            \
     X(DIAG_UNKNOWN_ERROR, 1)             /* errno value, for one the catalogue has no text for */
 
 enum DiagnosticKey {

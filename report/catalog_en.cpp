@@ -10,13 +10,14 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
         "       tickwise_en [--dry-run] [--set] --reading TIME | --behind SECONDS\n"
         "       tickwise_en --readings | --forget-reading N | --forget-readings\n"
+        "       tickwise_en --status [RATE[:OFFRATE]]\n"
         "       tickwise_en --help | --version\n"
         "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
         "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
         "after a colon, what the hardware clock loses a day while the machine is off\n"
-        "or suspended. The state is kept in duvavud.dat in the current directory;\n"
-        "without RATE, or without that file, the present time is recorded as a new\n"
-        "baseline.\n"
+        "or suspended. The state is kept in duvavud.dat in the current directory (or\n"
+        "DIR); without RATE, or without that file, the present time is recorded as a\n"
+        "new baseline.\n"
         "  --dry-run          report as with RATE, but change nothing\n"
         "  -q, --quiet        say nothing when a new baseline is recorded\n"
         "  --reading TIME     the true time now, from a trusted clock:\n"
@@ -27,6 +28,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "  --readings         list the readings and the rate they give\n"
         "  --forget-reading N drop reading N, as --readings numbers them\n"
         "  --forget-readings  start the readings over\n"
+        "  --status           show what is kept, what the timers enabled now (or\n"
+        "                     RATE) owe, and the clock by the readings; changes nothing\n"
+        "  --directory DIR    keep the files in DIR, not the current directory\n"
         "  -h, --help         show this help\n"
         "  -V, --version      show the version\n",
     .try_help = "Try 'tickwise_en --help' for more information.",
@@ -60,7 +64,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_DAMAGED_INFINITE_CARRY, "recording a new baseline over a damaged duvavud.dat: the carried delay is infinite"},
         {DIAG_DAMAGED_CARRY_OVER_A_SECOND,
          "recording a new baseline over a damaged duvavud.dat: the carried delay is a second or more"},
-        {DIAG_CANNOT_RECORD_STATE, "cannot record duvavud.dat"},
+        {DIAG_CANNOT_RECORD_STATE, "cannot record %s"},
         {DIAG_BASELINE_RECORDED, "recorded a new baseline in %s"},
         {DIAG_UNKNOWN_OPTION, "unrecognised option '%s'"},
         {DIAG_RATE_OUT_OF_RANGE, "rate out of range: %s (a clock cannot lose or gain a day a day or more)"},
@@ -75,7 +79,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
          "will not step the clock by %s s, more than a day, owed over %s s at %s s a day: "
          "check the clock; a run without a rate records a new baseline"},
         {DIAG_NTP_WARNING, "warning: an NTP service also keeps this clock: two correctors will fight"},
-        {DIAG_CANNOT_SAVE_STATE, "cannot save duvavud.dat"},
+        {DIAG_CANNOT_SAVE_STATE, "cannot save %s"},
         {DIAG_CANNOT_SET_CLOCK, "cannot set the clock"},
         {DIAG_CANNOT_RESTORE,
          "%s: %s (and cannot put the old record back: %s; duvavud.dat holds the new one, so this correction is lost)"},
@@ -85,9 +89,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_CANNOT_READ_CLOCK_FOR_RTC,
          "cannot read the clock for the hardware clock: %s (the correction will not survive a power-off)"},
         {DIAG_CANNOT_SET_RTC, "cannot set the hardware clock %s: %s (the correction will not survive a power-off)"},
-        {DIAG_CANNOT_OPEN_DIRECTORY, "cannot open the current directory"},
-        {DIAG_LOCK_HELD, "cannot lock the current directory: another process has held its lock for 10 s"},
-        {DIAG_CANNOT_LOCK, "cannot lock the current directory"},
+        {DIAG_CANNOT_OPEN_DIRECTORY, "cannot open the directory %s"},
+        {DIAG_LOCK_HELD, "cannot lock %s: another process has held its lock for 10 s"},
+        {DIAG_CANNOT_LOCK, "cannot lock %s"},
         {DIAG_CANNOT_WRITE_REPORT, "cannot write the report"},
         {DIAG_DRY_RUN_STOPPED, "dry run: a real run would stop there; nothing was changed"},
         {DIAG_DRY_RUN_STEP, "dry run: would save duvavud.dat and step the clock by %s s"},
@@ -98,7 +102,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_DRY_RUN_STEP_THEN_STOPPED,
          "dry run: a real run would save duvavud.dat and step the clock by %s s, then stop there; nothing was changed"},
         {DIAG_CANNOT_READ_CLOCKS, "cannot read duvavud.clocks"},
-        {DIAG_CANNOT_SAVE_CLOCKS, "cannot save duvavud.clocks"},
+        {DIAG_CANNOT_SAVE_CLOCKS, "cannot save %s"},
         {DIAG_CLOCKS_ONE_RATE,
          "warning: %s: this run counts all the time since the last correction at the first rate, and writes the file anew"},
         {DIAG_CLOCKS_MISSING, "duvavud.clocks is missing"},
@@ -117,9 +121,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
          "one): check the time typed, TZ and daylight saving, or start over with --forget-readings"},
         {DIAG_DAMAGED_READINGS, "duvavud.readings is damaged: --forget-readings starts the readings over"},
         {DIAG_CANNOT_READ_READINGS, "cannot read duvavud.readings"},
-        {DIAG_CANNOT_SAVE_READINGS, "cannot save duvavud.readings"},
-        {DIAG_CANNOT_REMOVE_READINGS, "cannot remove duvavud.readings"},
-        {DIAG_READINGS_FORGOTTEN, "forgot %s readings: removed duvavud.readings"},
+        {DIAG_CANNOT_SAVE_READINGS, "cannot save %s"},
+        {DIAG_CANNOT_REMOVE_READINGS, "cannot remove %s"},
+        {DIAG_READINGS_FORGOTTEN, "forgot %s readings: removed %s"},
         {DIAG_NO_READINGS_TO_FORGET, "no readings to forget"},
         {DIAG_DRY_RUN_FORGET, "dry run: would remove duvavud.readings"},
         {DIAG_DRY_RUN_KEEP_CLOCKS, "dry run: nothing is due: would save duvavud.clocks and set the hardware clock"},
@@ -160,7 +164,6 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_TOO_UNCERTAIN, "no rate yet: %s s a day (+-%s) is not yet known to a tenth; read again after %s"},
         {READING_LISTED, "reading %s: %s, %s s behind (+-%s s), residual %s s"},
         {READING_LISTED_ALONE, "reading %s: %s, %s s behind (+-%s s)"},
-        {READING_NONE, "no readings kept"},
         {READING_UNCONFIRMED,
          "reading %s is more than 2 minutes off: it is not made up until another reading agrees with it; take one "
          "more a minute from now, or drop it with --forget-reading %s"},
@@ -185,6 +188,40 @@ extern constexpr MessageCatalog CATALOG_EN = {
          "does: stop it (timedatectl set-ntp false), or let it keep the clock instead of tickwise"},
         {READING_SET_FORWARD, "set the clock %s s forward to the reading"},
         {READING_SET_BACK, "set the clock %s s back to the reading"},
+        {READING_NONE, "no readings kept in %s"},
+        {DIAG_RUN_AS_ROOT, " (run it as root, or through the timer)"},
+        {DIAG_WAITING_FOR_LOCK, "waiting for another tickwise run to finish in %s"},
+        {DIAG_WAITING_FOR_RTC, "waiting for the hardware clock %s to turn its second"},
+        {DIAG_FIRST_READING, "kept the first reading in %s"},
+        {DIAG_ONE_READING_FORGOTTEN, "forgot 1 reading: removed %s"},
+        {DIAG_DAMAGED_READINGS_REMOVED, "forgot the readings: removed the damaged %s"},
+        {DIAG_UNREAD_READINGS_REMOVED, "forgot the readings: removed %s, which could not be read"},
+        {DIAG_DRY_RUN_KEEP_CLOCKS_NO_RTC, "dry run: nothing is due: would save duvavud.clocks (there is no hardware clock to set)"},
+        {READING_FILE, "readings in %s:"},
+        {READING_LISTED_AHEAD, "reading %s: %s, %s s ahead (+-%s s), residual %s s"},
+        {READING_LISTED_ALONE_AHEAD, "reading %s: %s, %s s ahead (+-%s s)"},
+        {READING_SINCE_GAINED, "since reading %s, %s days before: gained %s s, with %s s stepped by tickwise"},
+        {STATUS_DIRECTORY, "directory: %s"},
+        {STATUS_RECORD, "last correction: %s, carrying %s s"},
+        {STATUS_NO_RECORD, "last correction: none; a run without a rate records a baseline"},
+        {STATUS_RECORD_UNUSABLE, "last correction: duvavud.dat cannot be used; a run without a rate records a new baseline"},
+        {STATUS_TIMER, "timer enabled: %s"},
+        {STATUS_NO_TIMER, "timer enabled: none"},
+        {STATUS_OWED, "at %s s a day: %s s owed now"},
+        {STATUS_OWED_TWO, "at %s s a day running, %s s a day off: %s s owed now"},
+        {STATUS_OWED_UNKNOWN, "at %s: nothing owed can be told without a usable duvavud.dat"},
+        {STATUS_READINGS, "readings taken: %s, from %s to %s (%s days)"},
+        {STATUS_NO_READINGS, "readings: none"},
+        {STATUS_READINGS_UNUSABLE, "readings: duvavud.readings cannot be used; --forget-readings starts them over"},
+        {STATUS_BEHIND_NOW, "the clock now, by the readings: %s s behind (+-%s s)"},
+        {STATUS_AHEAD_NOW, "the clock now, by the readings: %s s ahead (+-%s s)"},
+        {STATUS_MEASURED, "boots since the last correction: the kernel's reads of the hardware clock left the clock %s s behind"},
+        {STATUS_RTC_UTC, "hardware clock: %s, in UTC"},
+        {STATUS_RTC_LOCAL, "hardware clock: %s, in local time"},
+        {STATUS_RTC_ADJTIME, "hardware clock: %s, in UTC or local time: cannot read /etc/adjtime: %s"},
+        {STATUS_NO_RTC, "hardware clock: none"},
+        {STATUS_NTP, "NTP: a time service keeps the clock; tickwise is not needed beside it"},
+        {STATUS_NO_NTP, "NTP: no time service keeps the clock"},
         {DIAG_UNKNOWN_ERROR, "Unknown error %s"},
     }),
     .errors = {},

@@ -62,13 +62,14 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
         "     tickwise_es [--dry-run] [--set] --reading HORA | --behind SEGUNDOS\n"
         "     tickwise_es --readings | --forget-reading N | --forget-readings\n"
+        "     tickwise_es --status [RITMO[:RITMO_RTC]]\n"
         "     tickwise_es --help | --version\n"
         "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
         "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
         "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
         "tiempo real (RTC) mientras el equipo está apagado o suspendido. El estado se\n"
-        "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
-        "archivo, se registra la hora actual como nueva referencia.\n"
+        "guarda en duvavud.dat, en el directorio actual (o en DIR); sin RITMO, o si no\n"
+        "existe ese archivo, se registra la hora actual como nueva referencia.\n"
         "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
         "  -q, --quiet        no avisa cuando se registra una nueva referencia\n"
         "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
@@ -81,6 +82,10 @@ extern constexpr MessageCatalog CATALOG_ES = {
         "  --readings         muestra las lecturas y el ritmo que dan\n"
         "  --forget-reading N descarta la lectura N, tal como la numera --readings\n"
         "  --forget-readings  descarta las lecturas y empieza de cero\n"
+        "  --status           muestra lo guardado, el retraso acumulado según los\n"
+        "                     temporizadores activados (o RITMO) y el reloj según las\n"
+        "                     lecturas; no cambia nada\n"
+        "  --directory DIR    guarda los archivos en DIR en lugar del directorio actual\n"
         "  -h, --help         muestra esta ayuda\n"
         "  -V, --version      muestra la versión\n"_cp850,
     .try_help = "Pruebe 'tickwise_es --help' para más información."_cp850,
@@ -119,7 +124,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_DAMAGED_CARRY_OVER_A_SECOND,
          "duvavud.dat está dañado y se sustituye por una nueva referencia: "
          "la fracción pendiente es de un segundo o más"_cp850},
-        {DIAG_CANNOT_RECORD_STATE, "no se puede registrar la nueva referencia en duvavud.dat"_cp850},
+        {DIAG_CANNOT_RECORD_STATE, "no se puede registrar la nueva referencia en %s"_cp850},
         {DIAG_BASELINE_RECORDED, "se ha registrado una nueva referencia en %s"_cp850},
         {DIAG_UNKNOWN_OPTION, "opción no reconocida '%s'"_cp850},
         {DIAG_RATE_OUT_OF_RANGE,
@@ -137,7 +142,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "Compruebe el reloj y el ritmo; una ejecución sin ritmo registrará una nueva referencia"_cp850},
         {DIAG_NTP_WARNING,
          "aviso: un servicio NTP también mantiene en hora este reloj: los dos correctores entrarán en conflicto"_cp850},
-        {DIAG_CANNOT_SAVE_STATE, "no se puede guardar duvavud.dat"_cp850},
+        {DIAG_CANNOT_SAVE_STATE, "no se puede guardar %s"_cp850},
         {DIAG_CANNOT_SET_CLOCK, "no se puede poner en hora el reloj"_cp850},
         {DIAG_CANNOT_RESTORE,
          "%s: %s (y tampoco se puede restaurar el registro anterior: %s; duvavud.dat conserva el nuevo, "
@@ -153,9 +158,9 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_CANNOT_SET_RTC,
          "no se puede poner en hora el reloj de tiempo real (RTC) %s: %s "
          "(la corrección se perderá al apagar el equipo)"_cp850},
-        {DIAG_CANNOT_OPEN_DIRECTORY, "no se puede abrir el directorio actual"_cp850},
-        {DIAG_LOCK_HELD, "no se puede bloquear el directorio actual: otro proceso lo tiene bloqueado desde hace 10 s"_cp850},
-        {DIAG_CANNOT_LOCK, "no se puede bloquear el directorio actual"_cp850},
+        {DIAG_CANNOT_OPEN_DIRECTORY, "no se puede abrir el directorio %s"_cp850},
+        {DIAG_LOCK_HELD, "no se puede bloquear %s: otro proceso lo tiene bloqueado desde hace 10 s"_cp850},
+        {DIAG_CANNOT_LOCK, "no se puede bloquear %s"_cp850},
         {DIAG_CANNOT_WRITE_REPORT, "no se puede escribir el informe"_cp850},
         {DIAG_DRY_RUN_STOPPED, "simulación: una ejecución real se detendría aquí; no se ha cambiado nada"_cp850},
         {DIAG_DRY_RUN_STEP, "simulación: se guardaría duvavud.dat y se adelantaría el reloj %s s"_cp850},
@@ -167,7 +172,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "simulación: una ejecución real guardaría duvavud.dat, adelantaría el reloj %s s y se detendría ahí; "
          "no se ha cambiado nada"_cp850},
         {DIAG_CANNOT_READ_CLOCKS, "no se puede leer duvavud.clocks"_cp850},
-        {DIAG_CANNOT_SAVE_CLOCKS, "no se puede guardar duvavud.clocks"_cp850},
+        {DIAG_CANNOT_SAVE_CLOCKS, "no se puede guardar %s"_cp850},
         {DIAG_CLOCKS_ONE_RATE,
          "aviso: %s: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde la última "
          "corrección y vuelve a crear el archivo"_cp850},
@@ -193,9 +198,9 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "--forget-readings"_cp850},
         {DIAG_DAMAGED_READINGS, "duvavud.readings está dañado: use --forget-readings para empezar de cero"_cp850},
         {DIAG_CANNOT_READ_READINGS, "no se puede leer duvavud.readings"_cp850},
-        {DIAG_CANNOT_SAVE_READINGS, "no se puede guardar duvavud.readings"_cp850},
-        {DIAG_CANNOT_REMOVE_READINGS, "no se puede eliminar duvavud.readings"_cp850},
-        {DIAG_READINGS_FORGOTTEN, "se ha eliminado duvavud.readings (lecturas descartadas: %s)"_cp850},
+        {DIAG_CANNOT_SAVE_READINGS, "no se puede guardar %s"_cp850},
+        {DIAG_CANNOT_REMOVE_READINGS, "no se puede eliminar %s"_cp850},
+        {DIAG_READINGS_FORGOTTEN, "lecturas descartadas: %s; se ha eliminado %s"_cp850},
         {DIAG_NO_READINGS_TO_FORGET, "no hay lecturas que descartar"_cp850},
         {DIAG_DRY_RUN_FORGET, "simulación: se eliminaría duvavud.readings"_cp850},
         {DIAG_DRY_RUN_KEEP_CLOCKS, "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks y se pondría en hora el reloj de tiempo real (RTC)"_cp850},
@@ -254,7 +259,6 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "del %s"_cp850},
         {READING_LISTED, "lectura %s: %s, %s s de retraso (±%s s), residuo %s s"_cp850},
         {READING_LISTED_ALONE, "lectura %s: %s, %s s de retraso (±%s s)"_cp850},
-        {READING_NONE, "no hay lecturas guardadas"_cp850},
         {READING_UNCONFIRMED,
          "la lectura %s se desvía más de 2 minutos: no se corrige hasta que otra lectura coincida con ella; tome "
          "otra dentro de un minuto, o descártela con --forget-reading %s"_cp850},
@@ -282,6 +286,40 @@ extern constexpr MessageCatalog CATALOG_ES = {
          "lugar de tickwise"_cp850},
         {READING_SET_FORWARD, "reloj puesto en hora según la lectura: adelantado %s s"_cp850},
         {READING_SET_BACK, "reloj puesto en hora según la lectura: atrasado %s s"_cp850},
+        {READING_NONE, "no hay lecturas guardadas en %s"_cp850},
+        {DIAG_RUN_AS_ROOT, " (ejecútelo como root o mediante el temporizador)"_cp850},
+        {DIAG_WAITING_FOR_LOCK, "esperando a que termine otra ejecución de tickwise en %s"_cp850},
+        {DIAG_WAITING_FOR_RTC, "esperando a que el reloj de tiempo real (RTC) %s cambie de segundo"_cp850},
+        {DIAG_FIRST_READING, "se ha guardado la primera lectura en %s"_cp850},
+        {DIAG_ONE_READING_FORGOTTEN, "lectura descartada: 1; se ha eliminado %s"_cp850},
+        {DIAG_DAMAGED_READINGS_REMOVED, "se han descartado las lecturas: se ha eliminado %s, que estaba dañado"_cp850},
+        {DIAG_UNREAD_READINGS_REMOVED, "se han descartado las lecturas: se ha eliminado %s, que no se podía leer"_cp850},
+        {DIAG_DRY_RUN_KEEP_CLOCKS_NO_RTC, "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks (no hay reloj de tiempo real (RTC) que poner en hora)"_cp850},
+        {READING_FILE, "lecturas de %s:"_cp850},
+        {READING_LISTED_AHEAD, "lectura %s: %s, %s s de adelanto (±%s s), residuo %s s"_cp850},
+        {READING_LISTED_ALONE_AHEAD, "lectura %s: %s, %s s de adelanto (±%s s)"_cp850},
+        {READING_SINCE_GAINED, "desde la lectura %s, hace %s días: se ha adelantado %s s, con %s s adelantados por tickwise"_cp850},
+        {STATUS_DIRECTORY, "directorio: %s"_cp850},
+        {STATUS_RECORD, "última corrección: %s, con una fracción pendiente de %s s"_cp850},
+        {STATUS_NO_RECORD, "última corrección: ninguna; una ejecución sin ritmo registra una referencia"_cp850},
+        {STATUS_RECORD_UNUSABLE, "última corrección: no se puede usar duvavud.dat; una ejecución sin ritmo registrará una nueva referencia"_cp850},
+        {STATUS_TIMER, "temporizador activado: %s"_cp850},
+        {STATUS_NO_TIMER, "temporizador activado: ninguno"_cp850},
+        {STATUS_OWED, "a %s s al día: retraso acumulado ahora, %s s"_cp850},
+        {STATUS_OWED_TWO, "a %s s al día en marcha y %s s al día apagado: retraso acumulado ahora, %s s"_cp850},
+        {STATUS_OWED_UNKNOWN, "a %s: sin un duvavud.dat utilizable no se sabe el retraso acumulado"_cp850},
+        {STATUS_READINGS, "lecturas: %s, del %s al %s (%s días)"_cp850},
+        {STATUS_NO_READINGS, "lecturas: ninguna"_cp850},
+        {STATUS_READINGS_UNUSABLE, "lecturas: no se puede usar duvavud.readings; use --forget-readings para empezar de cero"_cp850},
+        {STATUS_BEHIND_NOW, "el reloj ahora, según las lecturas: %s s atrasado (±%s s)"_cp850},
+        {STATUS_AHEAD_NOW, "el reloj ahora, según las lecturas: %s s adelantado (±%s s)"_cp850},
+        {STATUS_MEASURED, "arranques desde la última corrección: al leer el RTC, el núcleo dejó el reloj %s s atrasado"_cp850},
+        {STATUS_RTC_UTC, "reloj de tiempo real (RTC): %s, en UTC"_cp850},
+        {STATUS_RTC_LOCAL, "reloj de tiempo real (RTC): %s, en hora local"_cp850},
+        {STATUS_RTC_ADJTIME, "reloj de tiempo real (RTC): %s, en UTC o en hora local: no se puede leer /etc/adjtime: %s"_cp850},
+        {STATUS_NO_RTC, "reloj de tiempo real (RTC): ninguno"_cp850},
+        {STATUS_NTP, "NTP: un servicio de hora mantiene en hora el reloj; tickwise no hace falta junto a él"_cp850},
+        {STATUS_NO_NTP, "NTP: ningún servicio de hora mantiene en hora el reloj"_cp850},
         {DIAG_UNKNOWN_ERROR, "Error desconocido %s"_cp850},
     }),
     .errors = ERRORS_ES,

@@ -23,13 +23,28 @@ std::string_view rate_text(float rate, char point, char (&out)[DECIMAL_MAX]) {
 struct Decimal {
     char text[DECIMAL_MAX + 1];
     // A value that rounds to zero is written "0.00", not "-0.00".
+    // One the readings' lines cannot hold (not finite, 2^64 or more) is "?",
+    // never blank.
     Decimal(double value, int decimals, char point) {
         double half = 0.5;
         for (int i = 0; i < decimals; ++i) half /= 10;
-        format_decimal(value > -half && value < half ? 0.0 : value, decimals, point, text, sizeof text);
+        if (format_decimal(value > -half && value < half ? 0.0 : value, decimals, point, text, sizeof text) == 0) {
+            text[0] = '?';
+            text[1] = '\0';
+        }
     }
     operator std::string_view() const { return text; }
 };
+
+// A kept file's full path in `directory`, or its name alone.
+std::string_view file_path(std::string_view directory, FileId id, char (&out)[4096 + 64]) {
+    std::size_t n = 0;
+    for (const char c : directory)
+        if (n < 4096) out[n++] = c;
+    if (n > 0 && out[n - 1] != '/') out[n++] = '/';
+    for (const char* c = file_row(id).name; *c != '\0'; ++c) out[n++] = *c;
+    return {out, n};
+}
 
 }  // namespace
 
@@ -110,7 +125,10 @@ void say_readings(const Plan& plan, Report& report) {
     const char point = report.catalog().decimal_point;
     using V = Diagnostics::Value;
     const RateFit& fit = v.fit;
-    if (r.count == 0) return report.say<READING_NONE>();
+    char path[4096 + 64];
+    const std::string_view file = file_path(plan.directory, FileId::Readings, path);
+    if (r.count == 0) return report.say<READING_NONE>(file);
+    if (!latest_only) report.say<READING_FILE>(file);
     for (std::size_t i = latest_only ? r.count - 1 : 0; i < r.count; ++i) {
         const KeptReading& k = r.readings[i];
         const V number = V::number(static_cast<std::int64_t>(i + 1));
@@ -119,10 +137,12 @@ void say_readings(const Plan& plan, Report& report) {
             else report.say<READING_AHEAD>(number, Decimal(-k.offset, 1, point), Decimal(k.sigma, 1, point));
             if (i > 0) {
                 const KeptReading& p = r.readings[i - 1];
-                report.say<READING_SINCE>(V::number(static_cast<std::int64_t>(i)),
-                                          Decimal(nanoseconds_to_days(k.clock - p.clock), 1, point),
-                                          Decimal(k.offset - p.offset + seconds_of(moved(k) - moved(p)), 1, point),
-                                          Decimal(seconds_of(moved(k) - moved(p)), 1, point));
+                const double lost = k.offset - p.offset + seconds_of(moved(k) - moved(p));
+                const Decimal days(nanoseconds_to_days(k.clock - p.clock), 1, point);
+                const Decimal stepped(seconds_of(moved(k) - moved(p)), 1, point);
+                const V since = V::number(static_cast<std::int64_t>(i));
+                if (lost < 0) report.say<READING_SINCE_GAINED>(since, days, Decimal(-lost, 1, point), stepped);
+                else report.say<READING_SINCE>(since, days, Decimal(lost, 1, point), stepped);
             }
             say_standing(v, i, report);
             break;
@@ -130,11 +150,17 @@ void say_readings(const Plan& plan, Report& report) {
         char when[DATE_MAX];
         const std::string_view date{when, date_text(k.clock / NANOS_PER_SECOND, when)};
         const double residual = fit.residual[i];
-        if (residual == residual)
-            report.say<READING_LISTED>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point),
-                                       Decimal(residual, 2, point));
+        // Ahead as the reading said it, never "-4.0 s behind".
+        const bool ahead = k.offset < 0;
+        const Decimal off(ahead ? -k.offset : k.offset, 1, point), sigma(k.sigma, 1, point);
+        if (residual == residual && ahead)
+            report.say<READING_LISTED_AHEAD>(number, date, off, sigma, Decimal(residual, 2, point));
+        else if (residual == residual)
+            report.say<READING_LISTED>(number, date, off, sigma, Decimal(residual, 2, point));
+        else if (ahead)
+            report.say<READING_LISTED_ALONE_AHEAD>(number, date, off, sigma);
         else
-            report.say<READING_LISTED_ALONE>(number, date, Decimal(k.offset, 1, point), Decimal(k.sigma, 1, point));
+            report.say<READING_LISTED_ALONE>(number, date, off, sigma);
         switch (v.standing[i]) {
         case Standing::Unconfirmed: report.say<READING_NOT_FITTED>(number, READING_WHY_UNCONFIRMED); break;
         case Standing::Outlier: report.say<READING_NOT_FITTED>(number, READING_WHY_OUTLIER); break;
@@ -270,10 +296,13 @@ void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostic
     case Plan::ForgetReadings:
         if (plan.readings_exist) return diagnostics.line<DIAG_DRY_RUN_FORGET>();
         return;
-    case Plan::ListReadings: return;
+    case Plan::ListReadings:
+    case Plan::Status: return;
     case Plan::Report:
         // Not due, and yet the side files and the RTC are kept.
-        if (plan.clocks) diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS>();
+        if (plan.clocks && done.hardware_clock.status == HardwareClockStatus::Absent)
+            diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS_NO_RTC>();
+        else if (plan.clocks) diagnostics.line<DIAG_DRY_RUN_KEEP_CLOCKS>();
         if (plan.readings) diagnostics.line<DIAG_DRY_RUN_KEEP_READINGS>();
         if (!plan.clocks && !plan.readings) diagnostics.line<DIAG_DRY_RUN_NOTHING>();
         break;
@@ -285,6 +314,97 @@ void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostic
     const std::string_view when{text, date_text(hw.time, text)};
     if (hw.local) return diagnostics.line<DIAG_DRY_RUN_RTC_LOCAL>(hw.device, when);
     diagnostics.line<DIAG_DRY_RUN_RTC_UTC>(hw.device, when);
+}
+
+void say_done(const Plan& plan, bool quiet, Diagnostics& diagnostics) {
+    using V = Diagnostics::Value;
+    const char* name = file_row(FileId::Readings).name;
+    if (plan.kind == Plan::Reading && plan.readings->count == 1 && !quiet)
+        return diagnostics.line<DIAG_FIRST_READING>(V::file(name));
+    if (plan.kind == Plan::ForgetReading) return say_forgotten(plan, diagnostics);
+    if (plan.kind != Plan::ForgetReadings) return;
+    if (plan.readings_found == FileStatus::Damaged) return diagnostics.line<DIAG_DAMAGED_READINGS_REMOVED>(V::file(name));
+    if (plan.readings_found != FileStatus::Ok) return diagnostics.line<DIAG_UNREAD_READINGS_REMOVED>(V::file(name));
+    if (plan.readings->count == 1) return diagnostics.line<DIAG_ONE_READING_FORGOTTEN>(V::file(name));
+    diagnostics.line<DIAG_READINGS_FORGOTTEN>(V::number(static_cast<std::int64_t>(plan.readings->count)), V::file(name));
+}
+
+void say_status(const Plan& plan, Report& report) {
+    using V = Diagnostics::Value;
+    const StatusView& s = plan.status;
+    const char point = report.catalog().decimal_point;
+    char when[DATE_MAX], first[DATE_MAX], last[DATE_MAX], rate[DECIMAL_MAX], off[DECIMAL_MAX];
+    report.say<STATUS_DIRECTORY>(plan.directory);
+    if (s.state == FileStatus::Ok) {
+        char carry[DECIMAL_MAX];
+        const std::string_view carried{carry, format_exact(s.record.carry, 6, point, carry)};
+        report.say<STATUS_RECORD>(std::string_view(when, date_text(s.record.last_update, when)), carried);
+    } else if (s.state == FileStatus::Missing) {
+        report.say<STATUS_NO_RECORD>();
+    } else {
+        report.say<STATUS_RECORD_UNUSABLE>();
+    }
+    // Each timer with what it owes now; or, for a rate given, that rate's.
+    const auto owed = [&](const StatusOwed& o) {
+        if (!o.parsed) return;
+        const std::string_view at = rate_text(o.rate, point, rate);
+        if (!o.known && o.off_rate) {
+            char both[2 * DECIMAL_MAX + 1];
+            std::size_t n = 0;
+            for (const char c : at) both[n++] = c;
+            both[n++] = ':';
+            for (const char c : rate_text(*o.off_rate, point, off)) both[n++] = c;
+            return report.say<STATUS_OWED_UNKNOWN>(std::string_view(both, n));
+        }
+        if (!o.known) return report.say<STATUS_OWED_UNKNOWN>(at);
+        const Decimal total(o.total, 2, point);
+        if (o.off_rate) return report.say<STATUS_OWED_TWO>(at, rate_text(*o.off_rate, point, off), total);
+        report.say<STATUS_OWED>(at, total);
+    };
+    if (s.timers.count == 0) report.say<STATUS_NO_TIMER>();
+    for (std::size_t i = 0; i < s.timers.count; ++i) {
+        report.say<STATUS_TIMER>(std::string_view(s.timers.name[i].data()));
+        if (!s.rate_given) owed(s.owed[i]);
+    }
+    if (s.rate_given) owed(s.owed[0]);
+    if (s.readings == FileStatus::Missing) {
+        report.say<STATUS_NO_READINGS>();
+    } else if (s.readings != FileStatus::Ok) {
+        report.say<STATUS_READINGS_UNUSABLE>();
+    } else if (plan.readings->count == 0) {
+        report.say<STATUS_NO_READINGS>();
+    } else {
+        const ReadingsRecord& r = *plan.readings;
+        const std::int64_t from = r.readings[0].clock, to = r.readings[r.count - 1].clock;
+        report.say<STATUS_READINGS>(V::number(static_cast<std::int64_t>(r.count)),
+                                    std::string_view(first, date_text(from / NANOS_PER_SECOND, first)),
+                                    std::string_view(last, date_text(to / NANOS_PER_SECOND, last)),
+                                    Decimal(nanoseconds_to_days(to - from), 1, point));
+        const RateFit& fit = plan.view.fit;
+        const std::string_view again{when, date_text(plan.view.read_again, when)};
+        // The intervals printed are two standard deviations.
+        if (fit.kind == FitKind::Two)
+            report.say<READING_RATES>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point),
+                                      Decimal(fit.off_rate, 2, point), Decimal(2 * fit.off_rate_sigma, 2, point));
+        else if (fit.kind == FitKind::One)
+            report.say<READING_RATE>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point));
+        else if (fit.why == FitWhy::TooUncertain)
+            report.say<READING_TOO_UNCERTAIN>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point), again);
+        else
+            report.say<READING_READ_AGAIN>(again);
+        if (s.now_offset == s.now_offset) {
+            const Decimal sigma(2 * s.now_sigma, 1, point);
+            if (s.now_offset < 0) report.say<STATUS_AHEAD_NOW>(Decimal(-s.now_offset, 1, point), sigma);
+            else report.say<STATUS_BEHIND_NOW>(Decimal(s.now_offset, 1, point), sigma);
+        }
+    }
+    if (s.measured_known) report.say<STATUS_MEASURED>(Decimal(s.measured, 1, point));
+    if (s.rtc.device == nullptr) report.say<STATUS_NO_RTC>();
+    else if (s.rtc.adjtime_error != 0) report.say<STATUS_RTC_ADJTIME>(s.rtc.device, V::error(s.rtc.adjtime_error));
+    else if (s.rtc.local) report.say<STATUS_RTC_LOCAL>(s.rtc.device);
+    else report.say<STATUS_RTC_UTC>(s.rtc.device);
+    if (s.ntp) report.say<STATUS_NTP>();
+    else report.say<STATUS_NO_NTP>();
 }
 
 void say_baseline(std::string_view directory, Diagnostics& diagnostics) {

@@ -26,6 +26,11 @@ void say_forgotten(const Plan& plan, Diagnostics& diagnostics);
 void say_hardware_clock(const HardwareClockResult& hw, Diagnostics& diagnostics);
 // What a dry run would have done, after the lines the run itself said.
 void say_dry_run(const Plan& plan, const Executed& done, Diagnostics& diagnostics);
+// --status's lines.
+void say_status(const Plan& plan, Report& report);
+// What a run that changed its files did, beside the report: the first
+// reading kept (unless quiet), the readings forgotten.
+void say_done(const Plan& plan, bool quiet, Diagnostics& diagnostics);
 // Where a new baseline went: the state file's full path in `directory`
 // (empty: the state file's name alone).
 void say_baseline(std::string_view directory, Diagnostics& diagnostics);

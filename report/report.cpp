@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -228,14 +229,32 @@ void Diagnostics::put_plain(DiagnosticKey key, std::span<const Value> values) {
     end_line();
 }
 
-void Diagnostics::put_error(DiagnosticKey key, int error) {
+void Diagnostics::put_error(DiagnosticKey key, int error, const char* file, bool as_root) {
     if (!begin_line()) return;
     put_text(catalog_.program);
     put_text(": ");
-    put_text(catalog_.diagnostics[key]);
+    // A key with one value takes the file, or else the directory.
+    const Value named[] = {file != nullptr ? Value::file(file) : Value(directory())};
+    put(catalog_.diagnostics[key], std::span<const Value>(named, DIAGNOSTIC_VALUES[key] == 1 ? 1 : 0));
     put_text(": ");
     put_value(Value::error(error));
+    if (as_root && (error == EACCES || error == EPERM)) put_text(catalog_.diagnostics[DIAG_RUN_AS_ROOT]);
     end_line();
+}
+
+void Diagnostics::set_directory(std::string_view directory) {
+    directory_length_ = std::min(directory.size(), sizeof directory_);
+    std::memcpy(directory_, directory.data(), directory_length_);
+}
+
+// The directory's path, a slash, the name: the name alone when the
+// directory is not known.
+void Diagnostics::put_file(std::string_view name) {
+    if (directory_length_ > 0) {
+        put_bytes(directory());
+        if (directory_[directory_length_ - 1] != '/') put_bytes("/");
+    }
+    put_bytes(name);
 }
 
 void Diagnostics::try_help() {
@@ -261,7 +280,13 @@ void Diagnostics::put_value(const Value& value) {
         if (value.text_.size() <= ECHO_MAX) return put_bytes(value.text_);
         put_bytes({value.text_.data(), ECHO_MAX});
         return put_bytes("...");
-    case Value::Key: return put_text(catalog_.diagnostics[static_cast<std::size_t>(value.number_)]);
+    case Value::Key: {
+        const std::string_view text = catalog_.diagnostics[static_cast<std::size_t>(value.number_)];
+        if (value.text_.empty()) return put_text(text);
+        const Value named[] = {Value::file(value.text_.data())};
+        return put(text, named);
+    }
+    case Value::File: return put_file(value.text_);
     case Value::Number: {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value.number_).ptr;

@@ -132,6 +132,14 @@ public:
         Value(std::string_view text) : text_(text) {}
         Value(const char* text) : text_(text != nullptr ? text : "") {}
         Value(DiagnosticKey key) : kind_(Key), number_(key) {}
+        // Another key's text whose one %s is the kept file `name`, by its full path.
+        Value(DiagnosticKey key, const char* name) : kind_(Key), text_(name != nullptr ? name : ""), number_(key) {}
+        // A kept file by its full path in the run's directory (set_directory).
+        static Value file(const char* name) {
+            Value v(name);
+            v.kind_ = File;
+            return v;
+        }
         static Value error(int error) { return {Error, error}; }
         // A decimal integer, such as seconds.
         static Value number(std::int64_t number) { return {Number, number}; }
@@ -144,7 +152,7 @@ public:
 
     private:
         friend class Diagnostics;
-        enum Kind { Text, Key, Error, Number, Echo } kind_ = Text;
+        enum Kind { Text, Key, Error, Number, Echo, File } kind_ = Text;
         Value(Kind kind, std::int64_t number) : kind_(kind), number_(number) {}
         std::string_view text_;
         std::int64_t number_ = 0;
@@ -173,6 +181,19 @@ public:
     }
     // As error<key>, for a key chosen at run time among those that take no values.
     void error_of(DiagnosticKey key, int error) { put_error(key, error); }
+    // As error_of, for a key whose one value is the kept file `name` (its
+    // full path); a refused permission adds how to have it (as root, or
+    // through the timer).
+    void file_error(DiagnosticKey key, const char* name, int error) { put_error(key, error, name, true); }
+    // A failure on the run's directory, naming it; a lock's with the same advice.
+    template <DiagnosticKey key>
+    void directory_error(int error, bool as_root) {
+        static_assert(DIAGNOSTIC_VALUES[key] == 1, "the directory is the key's one value");
+        put_error(key, error, nullptr, as_root);
+    }
+    // The run's directory, by its full path: where kept files are named.
+    void set_directory(std::string_view directory);
+    std::string_view directory() const { return {directory_, directory_length_}; }
     // The line after one that refuses the command line: where to find help.
     void try_help();
     // A line as line<key> makes it, without the program's name: a report's line.
@@ -192,7 +213,8 @@ public:
 private:
     void put_line(DiagnosticKey key, std::span<const Value> values);
     void put_plain(DiagnosticKey key, std::span<const Value> values);
-    void put_error(DiagnosticKey key, int error);
+    void put_error(DiagnosticKey key, int error, const char* file = nullptr, bool as_root = false);
+    void put_file(std::string_view name);
     bool begin_line();
     void end_line();
     void put(std::string_view format, std::span<const Value> values);
@@ -205,6 +227,8 @@ private:
     Encoding encoding_;
     char buffer_[CAPACITY];
     std::size_t length_ = 0;
+    char directory_[4096];
+    std::size_t directory_length_ = 0;
 };
 
 template <DiagnosticKey key, class... Values>

@@ -9,7 +9,7 @@ namespace tickwise {
 void probe(Diagnostics& d) {
     d.line<DIAG_CANNOT_OPEN_RTC>("/dev/rtc", Diagnostics::Value::error(5));
     d.line<DIAG_NTP_WARNING>();
-    d.error<DIAG_CANNOT_SAVE_STATE>(5);
+    d.error<DIAG_CANNOT_READ_STATE>(5);
 #if defined(TICKWISE_PROBE_ONE_VALUE_TOO_MANY)
     d.line<DIAG_CANNOT_OPEN_RTC>("/dev/rtc", Diagnostics::Value::error(5), "one too many");
 #elif defined(TICKWISE_PROBE_ONE_VALUE_TOO_FEW)

@@ -48,7 +48,7 @@ std::vector<E2ECase> recording() {
         {.name = "record_fails_in_read_only_directory",
          .how = read_only(at(T0, {})),
          .state = EXAMPLE,
-         .expect = {.status = 1, .err = "tickwise_en: cannot record duvavud.dat: Permission denied\n"}},
+         .expect = {.status = 1, .err = "tickwise_en: cannot record <dir>/duvavud.dat: Permission denied (run it as root, or through the timer)\n"}},
     };
 }
 

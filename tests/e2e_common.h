@@ -99,7 +99,7 @@ struct Step {
 struct Expected {
     int status = 0;
     std::string out = {};               // exact
-    std::string err = {};               // exact; <dir> stands for the run's directory
+    std::string err = {};               // exact; each <dir> stands for the run's directory
     std::string state = SAME;           // bytes after the run, SAME or NONE
     std::vector<Step> clock_calls = {};  // in order; none: the clock is never called
 };
@@ -142,7 +142,7 @@ inline void run_and_check(const E2ECase& k) {
     EXPECT_EQ(o.status, k.expect.status);
     EXPECT_EQ(o.out, k.expect.out);
     std::string err = k.expect.err;
-    if (const std::size_t at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, dir.path().string());
+    for (std::size_t at; (at = err.find("<dir>")) != std::string::npos;) err.replace(at, 5, dir.path().string());
     EXPECT_EQ(o.err, err);
     const std::string expected_state = k.expect.state == SAME ? k.state : k.expect.state;
     expect_state(dir, expected_state);

@@ -81,13 +81,14 @@ const std::string USAGE_EN =
     "Usage: tickwise_en [--dry-run] [--quiet] [RATE[:OFFRATE]]\n"
     "       tickwise_en [--dry-run] [--set] --reading TIME | --behind SECONDS\n"
     "       tickwise_en --readings | --forget-reading N | --forget-readings\n"
+    "       tickwise_en --status [RATE[:OFFRATE]]\n"
     "       tickwise_en --help | --version\n"
     "Steps a slow clock forward by the seconds it has lost. RATE is the seconds\n"
     "the clock loses a day, with decimals if need be (10.4 or 10,4); OFFRATE,\n"
     "after a colon, what the hardware clock loses a day while the machine is off\n"
-    "or suspended. The state is kept in duvavud.dat in the current directory;\n"
-    "without RATE, or without that file, the present time is recorded as a new\n"
-    "baseline.\n"
+    "or suspended. The state is kept in duvavud.dat in the current directory (or\n"
+    "DIR); without RATE, or without that file, the present time is recorded as a\n"
+    "new baseline.\n"
     "  --dry-run          report as with RATE, but change nothing\n"
     "  -q, --quiet        say nothing when a new baseline is recorded\n"
     "  --reading TIME     the true time now, from a trusted clock:\n"
@@ -98,19 +99,23 @@ const std::string USAGE_EN =
     "  --readings         list the readings and the rate they give\n"
     "  --forget-reading N drop reading N, as --readings numbers them\n"
     "  --forget-readings  start the readings over\n"
+    "  --status           show what is kept, what the timers enabled now (or\n"
+    "                     RATE) owe, and the clock by the readings; changes nothing\n"
+    "  --directory DIR    keep the files in DIR, not the current directory\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n";
 const std::string USAGE_ES =
     "Uso: tickwise_es [--dry-run] [--quiet] [RITMO[:RITMO_RTC]]\n"
     "     tickwise_es [--dry-run] [--set] --reading HORA | --behind SEGUNDOS\n"
     "     tickwise_es --readings | --forget-reading N | --forget-readings\n"
+    "     tickwise_es --status [RITMO[:RITMO_RTC]]\n"
     "     tickwise_es --help | --version\n"
     "Adelanta los segundos que ha perdido un reloj que atrasa. RITMO es el número\n"
     "de segundos que el reloj atrasa al día, con decimales si hace falta (10,4 o\n"
     "10.4); RITMO_RTC, tras los dos puntos, es lo que atrasa al día el reloj de\n"
     "tiempo real (RTC) mientras el equipo está apagado o suspendido. El estado se\n"
-    "guarda en duvavud.dat, en el directorio actual; sin RITMO, o si no existe ese\n"
-    "archivo, se registra la hora actual como nueva referencia.\n"
+    "guarda en duvavud.dat, en el directorio actual (o en DIR); sin RITMO, o si no\n"
+    "existe ese archivo, se registra la hora actual como nueva referencia.\n"
     "  --dry-run          hace una simulación: muestra el informe sin cambiar nada\n"
     "  -q, --quiet        no avisa cuando se registra una nueva referencia\n"
     "  --reading HORA     la hora exacta en este momento, según un reloj de\n"
@@ -123,6 +128,10 @@ const std::string USAGE_ES =
     "  --readings         muestra las lecturas y el ritmo que dan\n"
     "  --forget-reading N descarta la lectura N, tal como la numera --readings\n"
     "  --forget-readings  descarta las lecturas y empieza de cero\n"
+    "  --status           muestra lo guardado, el retraso acumulado según los\n"
+    "                     temporizadores activados (o RITMO) y el reloj según las\n"
+    "                     lecturas; no cambia nada\n"
+    "  --directory DIR    guarda los archivos en DIR en lugar del directorio actual\n"
     "  -h, --help         muestra esta ayuda\n"
     "  -V, --version      muestra la versión\n";
 
@@ -211,7 +220,7 @@ struct DiagnosticCase {
     const char* name;
     std::function<void(const Scratch& dir, const Scratch& device, Invocation& how)> setup;
     int status;
-    std::string err;         // in UTF-8; {state} stands for the state file's full path
+    std::string err;         // in UTF-8; {state} stands for the state file's full path, each {dir} for the directory's
     bool hold_lock = false;  // another process holds the directory's lock throughout
     std::optional<std::string> out = {};  // in UTF-8, the readings' lines; none: not compared
 };
@@ -276,9 +285,9 @@ std::vector<DiagnosticCase> diagnostic_cases() {
     const std::string refused_clock = ES + "no se puede poner en hora el reloj: Operación no permitida\n";
     return {
         {"record_refused", [](S d, S, I how) { example_state(d); how.args = {}; how.read_only_dir = true; }, 1,
-         ES + "no se puede registrar la nueva referencia en duvavud.dat: Permiso denegado\n"},
+         ES + "no se puede registrar la nueva referencia en {dir}/duvavud.dat: Permiso denegado (ejecútelo como root o mediante el temporizador)\n"},
         {"save_refused", [](S d, S, I how) { example_state(d); how.read_only_dir = true; }, 1,
-         ES + "no se puede guardar duvavud.dat: Permiso denegado\n"},
+         ES + "no se puede guardar {dir}/duvavud.dat: Permiso denegado (ejecútelo como root o mediante el temporizador)\n"},
         {"clock_refused", [](S d, S, I how) { example_state(d); how.answer_clock = false; }, 1, refused_clock},
         {"clock_refused_and_old_record_not_restored",
          [](S d, S, I how) {
@@ -339,16 +348,17 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              std::filesystem::permissions(d.path(), std::filesystem::perms(0300));
              how.bound_by_modes = true;
          },
-         1, ES + "no se puede abrir el directorio actual: Permiso denegado\n"},
+         1, ES + "no se puede abrir el directorio {dir}: Permiso denegado\n"},
         {"lock_fails",
          [](S d, S, I how) {
              example_state(d);
              how.traced = "clock_adjtime,flock";
              how.strace_options = {"-e", "inject=flock:error=ENOLCK"};
          },
-         1, ES + "no se puede bloquear el directorio actual: No quedan bloqueos disponibles\n"},
+         1, ES + "no se puede bloquear {dir}: No quedan bloqueos disponibles\n"},
         {"lock_held", [](S d, S, I) { example_state(d); }, 1,
-         ES + "no se puede bloquear el directorio actual: otro proceso lo tiene bloqueado desde hace 10 s\n", true},
+         ES + "esperando a que termine otra ejecución de tickwise en {dir}\n" +
+             ES + "no se puede bloquear {dir}: otro proceso lo tiene bloqueado desde hace 10 s\n", true},
         {"ntp_service", [](S d, S, I how) { example_state(d); how.ntp_synchronised = true; }, 0,
          ES + "aviso: un servicio NTP también mantiene en hora este reloj: los dos correctores entrarán en conflicto\n"},
         {"report_unwritable", [](S d, S, I how) { example_state(d); how.stdout_full = true; }, 1,
@@ -458,7 +468,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              how.traced = "clock_adjtime,renameat";
              how.strace_options = {"-e", "inject=renameat:error=EREMOTEIO"};
          },
-         1, ES + "no se puede registrar la nueva referencia en duvavud.dat: Error desconocido 121\n"},
+         1, ES + "no se puede registrar la nueva referencia en {dir}/duvavud.dat: Error desconocido 121\n"},
         // Two rates and readings.
         {"two_rates_without_a_boot_id",
          [](S d, S, I how) {
@@ -528,6 +538,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          [](S d, S device, I how) {
              d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
              booted(device, how, 1000);
+             with_rtc(device, how);
              how.args = {"--dry-run", "10:2"};
          },
          0,
@@ -535,6 +546,18 @@ std::vector<DiagnosticCase> diagnostic_cases() {
               "la última corrección y vuelve a crear el archivo\n" +
              ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks y se pondría en hora el reloj "
                   "de tiempo real (RTC)\n"},
+        // Without an RTC the dry run promises none.
+        {"dry_run_nothing_due_without_an_rtc",
+         [](S d, S device, I how) {
+             d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
+             booted(device, how, 1000);
+             how.args = {"--dry-run", "10:2"};
+         },
+         0,
+         ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde "
+              "la última corrección y vuelve a crear el archivo\n" +
+             ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks (no hay reloj de tiempo real "
+                  "(RTC) que poner en hora)\n"},
         {"dry_run_nothing_due_keeps_the_readings",
          [](S d, S device, I how) {
              earlier_reading(d, device, 0, "0");
@@ -546,14 +569,14 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {.name = "first_reading",
          .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "2,5"}); },
          .status = 0,
-         .err = "",
+         .err = ES + "se ha guardado la primera lectura en {dir}/duvavud.readings\n",
          .out = "lectura 1: el reloj va 2,5 s atrasado (±1,0 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
         {.name = "reading_ahead",
          .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "-2 ±0,5"}); },
          .status = 0,
-         .err = "",
+         .err = ES + "se ha guardado la primera lectura en {dir}/duvavud.readings\n",
          .out = "lectura 1: el reloj va 2,0 s adelantado (±0,5 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
@@ -578,7 +601,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              },
          .status = 0,
          .err = "",
-         .out = "lectura 1: 1996-01-14 20:00:00, 0,0 s de retraso (±1,0 s), residuo 0,00 s\n"
+         .out = "lecturas de {dir}/duvavud.readings:\n"
+                "lectura 1: 1996-01-14 20:00:00, 0,0 s de retraso (±1,0 s), residuo 0,00 s\n"
                 "lectura 2: 1996-01-16 20:00:00, 20,0 s de retraso (±1,0 s), residuo 0,00 s\n"
                 "ritmo: 10,00 s al día (±1,41)\n"
                 "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
@@ -590,7 +614,20 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              },
          .status = 0,
          .err = "",
-         .out = "lectura 1: 1996-01-16 20:00:00, 3,0 s de retraso (±1,0 s)\n"
+         .out = "lecturas de {dir}/duvavud.readings:\n"
+                "lectura 1: 1996-01-16 20:00:00, 3,0 s de retraso (±1,0 s)\n"
+                "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
+                "1996-01-17 20:00:00\n"},
+        {.name = "readings_listed_ahead",
+         .setup =
+             [](S d, S device, I how) {
+                 earlier_reading(d, device, 0, "-4");
+                 reading_now(device, how, {"--readings"});
+             },
+         .status = 0,
+         .err = "",
+         .out = "lecturas de {dir}/duvavud.readings:\n"
+                "lectura 1: 1996-01-16 20:00:00, 4,0 s de adelanto (±1,0 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
         {.name = "rate_too_uncertain",
@@ -614,7 +651,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .status = 0,
          .err = "",
          .out = "lectura 2: el reloj va 20,0 s adelantado (±1,0 s)\n"
-                "desde la lectura 1, hace 2,0 días: ha perdido -20,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "desde la lectura 1, hace 2,0 días: se ha adelantado 20,0 s, con 0,0 s adelantados por tickwise\n"
                 "ritmo: -10,00 s al día (±1,41)\n"
                 "no se propone ningún temporizador: con -10,00 s al día el reloj adelanta, y tickwise solo corrige "
                 "relojes que atrasan\n"},
@@ -686,7 +723,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              earlier_reading(d, device, 0, "0");
              reading_now(device, how, {"--forget-readings"});
          },
-         0, ES + "se ha eliminado duvavud.readings (lecturas descartadas: 1)\n"},
+         0, ES + "lectura descartada: 1; se ha eliminado {dir}/duvavud.readings\n"},
         // --set and --forget-reading N.
         {"set_without_a_reading", [](S, S, I how) { how.args = {"--set"}; }, 2,
          ES + "'--set' pone el reloj en hora según una lectura: indíquelo con --reading HORA o --behind SEGUNDOS\n" +
@@ -694,7 +731,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {.name = "set_forward",
          .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "2,5", "--set"}); },
          .status = 0,
-         .err = "",
+         .err = ES + "se ha guardado la primera lectura en {dir}/duvavud.readings\n",
          .out = "lectura 1: el reloj va 2,5 s atrasado (±1,0 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"
@@ -702,7 +739,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {.name = "set_back",
          .setup = [](S, S device, I how) { reading_now(device, how, {"--set", "--behind", "-0,25"}); },
          .status = 0,
-         .err = "",
+         .err = ES + "se ha guardado la primera lectura en {dir}/duvavud.readings\n",
          .out = "lectura 1: el reloj va 0,3 s adelantado (±1,0 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"
@@ -806,6 +843,8 @@ TEST_P(SpanishDiagnostics, AreWrittenInSpanishInTheReportsEncoding) {
         std::string expected = k.err;
         if (const std::size_t at = expected.find("{state}"); at != std::string::npos)
             expected.replace(at, 7, (std::filesystem::canonical(dir.path()) / "duvavud.dat").string());
+        for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+            expected.replace(at, 5, std::filesystem::canonical(dir.path()).string());
 
         const Outcome o = run_tool(dir.path(), how);
         if (lock >= 0) close(lock);
@@ -813,7 +852,10 @@ TEST_P(SpanishDiagnostics, AreWrittenInSpanishInTheReportsEncoding) {
         EXPECT_EQ(o.status, k.status) << codeset;
         EXPECT_EQ(o.err, in(codeset, expected)) << codeset;
         if (k.out) {
-            EXPECT_EQ(o.out, in(codeset, *k.out)) << codeset;
+            std::string out = *k.out;
+            for (std::size_t at; (at = out.find("{dir}")) != std::string::npos;)
+                out.replace(at, 5, std::filesystem::canonical(dir.path()).string());
+            EXPECT_EQ(o.out, in(codeset, out)) << codeset;
         }
         for (const std::string& phrase : english) {
             EXPECT_EQ(o.err.find(phrase), std::string::npos) << phrase;

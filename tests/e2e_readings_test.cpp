@@ -72,7 +72,7 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "reading 1: the clock is 0.0 s behind (+-0.3 s)\n"
                      "no rate yet: the readings span less than a day; read again after 2026-12-21 12:00:00\n");
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "tickwise_en: kept the first reading in " + dir_.path().string() + "/duvavud.readings\n");
     EXPECT_EQ(dir_.read("duvavud.dat"), baseline) << "a reading leaves duvavud.dat alone";
     EXPECT_EQ(o.clock_calls.size(), 0u) << "a reading sets no clock";
     ASSERT_TRUE(dir_.exists("duvavud.readings"));
@@ -95,14 +95,15 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     // The Spanish edition writes its numbers with a comma and names its own timer.
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--readings"}, "es");
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (\xF1" "0,3 s), residuo 0,00 s\n"
+    EXPECT_EQ(o.out, "lecturas de " + dir_.path().string() + "/duvavud.readings:\n"
+                     "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (\xF1" "0,3 s), residuo 0,00 s\n"
                      "lectura 2: 2026-12-24 00:00:00, 27,0 s de retraso (\xF1" "1,0 s), residuo 0,00 s\n"
                      "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,60)\n"
                      "para usarlo: systemctl enable --now tickwise-es@10.57.timer\n");
 
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--forget-readings"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "tickwise_en: forgot 2 readings: removed duvavud.readings\n");
+    EXPECT_EQ(o.err, "tickwise_en: forgot 2 readings: removed " + dir_.path().string() + "/duvavud.readings\n");
     EXPECT_FALSE(dir_.exists("duvavud.readings"));
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--forget-readings"});
     EXPECT_EQ(o.err, "tickwise_en: no readings to forget\n");
@@ -251,6 +252,24 @@ TEST_F(Readings, SayBehindOrAhead) {
     }
 }
 
+// A clock found ahead is listed ahead, as the reading said, and a gain since
+// the last reading is a gain, never "lost -20.0 s".
+TEST_F(Readings, AheadAndGainedAsTheReadingsSaid) {
+    ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
+    Outcome o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--behind", "-20"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "reading 2: the clock is 20.0 s ahead (+-1.0 s)\n"
+                     "since reading 1, 2.0 days before: gained 20.0 s, with 0.0 s stepped by tickwise\n"
+                     "rate: -10.00 s a day (+-1.41)\n"
+                     "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
+    o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--readings"});
+    EXPECT_EQ(o.out, "readings in " + dir_.path().string() + "/duvavud.readings:\n"
+                     "reading 1: 2026-12-20 12:00:00, 0.0 s behind (+-1.0 s), residual 0.00 s\n"
+                     "reading 2: 2026-12-22 12:00:00, 20.0 s ahead (+-1.0 s), residual 0.00 s\n"
+                     "rate: -10.00 s a day (+-1.41)\n"
+                     "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
+}
+
 // The timer a reading names, against the timers enabled now: the edition's
 // own, by systemd's timers.target.wants.
 TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
@@ -315,8 +334,8 @@ TEST_F(Readings, ARefusedStepLeavesTheReadingOwedAndItsSecondsUncounted) {
     EXPECT_EQ(r.stepped, 0);
     EXPECT_FALSE(r.readings[0].applied);
     // --readings lists the reading where it was: nothing stepped since.
-    EXPECT_EQ(run("2026-12-21 12:00:00", 1001, {"--readings"}).out.substr(0, 39),
-              "reading 1: 2026-12-21 12:00:00, 30.0 s ");
+    const std::string listed = run("2026-12-21 12:00:00", 1001, {"--readings"}).out;
+    EXPECT_EQ(listed.substr(listed.find('\n') + 1, 39), "reading 1: 2026-12-21 12:00:00, 30.0 s ");
 
     o = run("2026-12-21 12:00:00", 1001, {"5"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -332,7 +351,7 @@ TEST_F(Readings, ALeftoverNewFileIsRemovedFirst) {
     dir_.write("duvavud.readings.new", "half");
     const Outcome o = run("2026-12-21 12:00:00", 1000, {"--behind", "1"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "tickwise_en: kept the first reading in " + dir_.path().string() + "/duvavud.readings\n");
     EXPECT_EQ(dir_.names(), std::vector<std::string>{"duvavud.readings"});
     EXPECT_EQ(readings().count, 1u);
 }
@@ -362,7 +381,7 @@ TEST_F(Readings, ALinkIsRefusedADamagedFileForgotten) {
     }
     const Outcome o = run("2026-12-21 12:00:00", 1000, {"--forget-readings"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "tickwise_en: forgot 0 readings: removed duvavud.readings\n");
+    EXPECT_EQ(o.err, "tickwise_en: forgot the readings: removed the damaged " + dir_.path().string() + "/duvavud.readings\n");
     EXPECT_FALSE(dir_.exists("duvavud.readings"));
     EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "1"}).status, 0);
 }
@@ -457,9 +476,16 @@ TEST_F(Readings, TheDryRunExitsAsTheRealRun) {
             dry_args.insert(dry_args.begin(), "--dry-run");
             Invocation how = at("2026-12-21 12:00:00", 1000, args), dry_how = at("2026-12-21 12:00:00", 1000, dry_args);
             how.read_only_dir = dry_how.read_only_dir = read_only;
-            const Outcome r = run_tool(real.path(), how);
+            // Each names its own directory.
+            const auto named = [](Outcome o, const Scratch& dir) {
+                for (std::string* text : {&o.out, &o.err})
+                    for (std::size_t at; (at = text->find(dir.path().string())) != std::string::npos;)
+                        text->replace(at, dir.path().string().size(), "<dir>");
+                return o;
+            };
+            const Outcome r = named(run_tool(real.path(), how), real);
             const std::string before = dry.snapshot();
-            const Outcome d = run_tool(dry.path(), dry_how);
+            const Outcome d = named(run_tool(dry.path(), dry_how), dry);
             EXPECT_EQ(d.status, r.status) << r.err << d.err;
             EXPECT_EQ(d.out, r.out);
             EXPECT_EQ(dry.snapshot(), before);
@@ -630,6 +656,7 @@ TEST_F(Readings, ForgetOneReadingByItsNumber) {
     EXPECT_EQ(o.err, "tickwise_en: forgot reading 2: the readings after it are numbered one less now (2 kept)\n");
     o = run("2026-12-21 12:00:00", 1000, {"--readings"});
     EXPECT_EQ(o.out.substr(0, o.out.find("no rate")),
+              "readings in " + dir_.path().string() + "/duvavud.readings:\n"
               "reading 1: 2026-12-21 12:00:00, 1.0 s behind (+-1.0 s)\n"
               "reading 2: 2026-12-21 12:00:00, 3.0 s behind (+-1.0 s)\n");
 
@@ -638,7 +665,8 @@ TEST_F(Readings, ForgetOneReadingByItsNumber) {
     o = run("2026-12-21 12:00:00", 1000, {"--forget-reading", "01"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "tickwise_en: forgot reading 1, the only one: no readings kept\n");
-    EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--readings"}).out, "no readings kept\n");
+    EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--readings"}).out,
+              "no readings kept in " + dir_.path().string() + "/duvavud.readings\n");
     EXPECT_EQ(run("2026-12-21 12:00:00", 1000, {"--forget-reading", "1"}).err,
               "tickwise_en: no reading '1' to forget: 0 kept, numbered from 1 as --readings lists them\n"
               "Try 'tickwise_en --help' for more information.\n");

@@ -239,7 +239,7 @@ std::vector<E2ECase> failures() {
         {.name = "unsaved_state_never_steps_the_clock",
          .how = read_only(at(T0, {"10"})),
          .state = EXAMPLE,
-         .expect = {.status = 1, .out = HEAD_EN, .err = "tickwise_en: cannot save duvavud.dat: Permission denied\n"}},
+         .expect = {.status = 1, .out = HEAD_EN, .err = "tickwise_en: cannot save <dir>/duvavud.dat: Permission denied (run it as root, or through the timer)\n"}},
     };
 }
 

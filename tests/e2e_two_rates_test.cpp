@@ -209,7 +209,8 @@ TEST(TwoRatesEdges, AreSaidAsWhatTheyAre) {
     dir.write("duvavud.clocks", bytes_of(side(BOOT_A, 1000 * NS)));
     o = run_tool(dir.path(), two_rate_run(stand_in, {"--dry-run", "0.1:0.1"}, 1000 + 129600));
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "tickwise_en: dry run: nothing is due: would save duvavud.clocks and set the hardware clock\n");
+    // No RTC here: none is promised.
+    EXPECT_EQ(o.err, "tickwise_en: dry run: nothing is due: would save duvavud.clocks (there is no hardware clock to set)\n");
     EXPECT_EQ(dir.read("duvavud.clocks"), bytes_of(side(BOOT_A, 1000 * NS)));
 
     fs::create_directory(dir.path() / "duvavud.clocks.new");

@@ -38,6 +38,8 @@ public:
     int measure_error = ENOENT;
     double behind_rtc = 0.0;
     std::array<char, 128> timer{};  // enabled now; empty: none
+    TimerNames timers;              // both editions' timers enabled now
+    HardwareClockInfo rtc_info;     // the RTC as --status names it
     HardwareClockResult hardware_clock = written();
 
     // What was asked, in order.
@@ -99,6 +101,8 @@ public:
         name = timer;
         return timer[0] != '\0' ? 0 : ENOENT;
     }
+    void enabled_timers(TimerNames& found) override { found = timers; }
+    HardwareClockInfo hardware_clock_info() override { return rtc_info; }
     void read_file(FileId id, FileContent& found) override {
         found = {};
         if (const auto as = read_as.find(id); as != read_as.end()) {

@@ -44,15 +44,15 @@ const char* const DIR_FD = R"(^\d+ +fsync\(\d+</[^>]*tickwise-run-[^/>]*>\))";
 
 std::vector<FaultCase> cases() {
     return {
-        {"create_fails", true, "openat", NEW_FILE, "error=EACCES", Left::Old, 1, "cannot save duvavud.dat: Permission denied"},
-        {"write_fails", true, "write", NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot save duvavud.dat: No space left on device"},
-        {"fsync_fails", true, "fsync", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
-        {"close_fails", true, "close", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
-        {"rename_fails", true, "renameat", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
+        {"create_fails", true, "openat", NEW_FILE, "error=EACCES", Left::Old, 1, "cannot save <dir>/duvavud.dat: Permission denied (run it as root, or through the timer)"},
+        {"write_fails", true, "write", NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot save <dir>/duvavud.dat: No space left on device"},
+        {"fsync_fails", true, "fsync", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save <dir>/duvavud.dat: Input/output error"},
+        {"close_fails", true, "close", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save <dir>/duvavud.dat: Input/output error"},
+        {"rename_fails", true, "renameat", NEW_FILE, "error=EIO", Left::Old, 1, "cannot save <dir>/duvavud.dat: Input/output error"},
         // After the rename: the old record is put back.
-        {"directory_flush_fails", true, "fsync", DIR_FD, "error=EIO", Left::Old, 1, "cannot save duvavud.dat: Input/output error"},
+        {"directory_flush_fails", true, "fsync", DIR_FD, "error=EIO", Left::Old, 1, "cannot save <dir>/duvavud.dat: Input/output error"},
         {"directory_flush_and_restore_fail", true, "fsync", DIR_FD, "error=EIO", Left::New, 1,
-         "cannot save duvavud.dat: Input/output error (and cannot put the old record back: Input/output error; "
+         "cannot save <dir>/duvavud.dat: Input/output error (and cannot put the old record back: Input/output error; "
          "duvavud.dat holds the new one, so this correction is lost)",
          {"-e", "inject=renameat:error=EIO:when=2"}},
         {"clock_refused", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::Old, 1, "cannot set the clock: Invalid argument"},
@@ -68,10 +68,10 @@ std::vector<FaultCase> cases() {
         {"killed_at_rename", true, "renameat", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_directory_flush", true, "fsync", DIR_FD, "signal=KILL", Left::New, KILLED, ""},
         {"killed_at_clock", true, "clock_adjtime", "clock_adjtime", "signal=KILL", Left::New, KILLED, ""},
-        {"record_write_fails", false, "write", NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot record duvavud.dat: No space left on device"},
-        {"record_rename_fails", false, "renameat", NEW_FILE, "error=EXDEV", Left::Old, 1, "cannot record duvavud.dat: Invalid cross-device link"},
+        {"record_write_fails", false, "write", NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot record <dir>/duvavud.dat: No space left on device"},
+        {"record_rename_fails", false, "renameat", NEW_FILE, "error=EXDEV", Left::Old, 1, "cannot record <dir>/duvavud.dat: Invalid cross-device link"},
         // The new baseline is in place but may not last a crash: said, not undone.
-        {"record_directory_flush_fails", false, "fsync", DIR_FD, "error=EIO", Left::Baseline, 1, "cannot record duvavud.dat: Input/output error"},
+        {"record_directory_flush_fails", false, "fsync", DIR_FD, "error=EIO", Left::Baseline, 1, "cannot record <dir>/duvavud.dat: Input/output error"},
         {"record_killed_at_fsync", false, "fsync", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
     };
 }
@@ -119,7 +119,9 @@ TEST_P(Faults, LeaveOldOrNewRecordAndStepAtMostOnce) {
     const Outcome o = run_tool(dir.path(), broken);
 
     EXPECT_EQ(o.status, k.status) << "inject when=" << when << "\n" << o.trace;
-    EXPECT_EQ(o.err, k.err[0] ? "tickwise_en: " + std::string(k.err) + "\n" : "");
+    std::string err = k.err[0] ? "tickwise_en: " + std::string(k.err) + "\n" : "";
+    if (const std::size_t at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, dir.path().string());
+    EXPECT_EQ(o.err, err);
     const std::string expected = k.left == Left::Old ? OLD : k.correcting ? NEW : BASELINE;
     EXPECT_EQ(dir.read("duvavud.dat"), expected);
     EXPECT_EQ(steps(o), 0) << o.trace;

@@ -175,7 +175,13 @@ TEST_P(MeasureHardwareClock, FindsTheEdgeAMillisecondAtATime) {
     rtc.shown = S;
     rtc.open_error = k.error == EACCES ? EACCES : 0;
     double behind = -99.0;
-    EXPECT_EQ(measure_hardware_clock(behind, TICKING), k.error);
+    // A wait past a second (a thousand polls) is said once, naming the device.
+    RtcReading told = TICKING;
+    std::vector<std::string> said;
+    told.context = &said;
+    told.waiting = [](void* context, const char* device) { static_cast<std::vector<std::string>*>(context)->push_back(device); };
+    EXPECT_EQ(measure_hardware_clock(behind, told), k.error);
+    EXPECT_EQ(said, k.polls > 1000 ? std::vector<std::string>{"/dev/rtc"} : std::vector<std::string>{});
     EXPECT_EQ(rtc.sleeps.size(), k.polls);
     for (const std::int64_t ns : rtc.sleeps) ASSERT_EQ(ns, 1'000'000);
     if (k.error != 0) return;

@@ -133,14 +133,14 @@ std::vector<HostileCase> cases() {
          {"-e", "inject=unlinkat:error=EROFS"}, "clock_adjtime,unlinkat"},
         // A directory in the state file's place, or the leftover's: the dry run
         // foresees what the run meets.
-        {"directory_at_the_state_file", state_directory, {}, 1, "cannot record duvavud.dat: Is a directory", "", 0},
+        {"directory_at_the_state_file", state_directory, {}, 1, "cannot record <dir>/duvavud.dat: Is a directory", "", 0},
         {"dry_run_directory_at_the_state_file", state_directory, {"--dry-run"}, 1,
-         "cannot record duvavud.dat: Is a directory\ntickwise_en: dry run: a real run would stop there", "", 0},
+         "cannot record <dir>/duvavud.dat: Is a directory\ntickwise_en: dry run: a real run would stop there", "", 0},
         {"dry_run_leftover_directory", leftover_directory, {"--dry-run", "10"}, 1,
          "cannot remove duvavud.dat.new, left by an earlier run: Is a directory\ntickwise_en: dry run: a real run would stop there",
          OLD, 0},
         {"dry_run_in_read_only_directory_says_so", old_state, {"--dry-run", "10"}, 1,
-         "cannot save duvavud.dat: Permission denied\ntickwise_en: dry run: a real run would stop there", OLD, 0, nullptr, &Invocation::read_only_dir},
+         "cannot save <dir>/duvavud.dat: Permission denied (run it as root, or through the timer)\ntickwise_en: dry run: a real run would stop there", OLD, 0, nullptr, &Invocation::read_only_dir},
         {"dry_run_without_the_right_to_set_the_clock_says_so", old_state, {"--dry-run", "10"}, 1,
          "cannot set the clock: Operation not permitted\ntickwise_en: dry run: a real run would stop there", OLD, 0},
     };
@@ -166,12 +166,14 @@ TEST_P(Hostile, RefusesOrRecoversAndSaysSo) {
     const Outcome o = run_tool(dir.path(), how);
 
     EXPECT_EQ(o.status, k.status) << o.err;
-    if (k.err.empty()) {
+    std::string err = k.err;
+    if (const std::size_t at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, dir.path().string());
+    if (err.empty()) {
         EXPECT_EQ(o.err, "");
     } else {
-        EXPECT_NE(o.err.find(k.err), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(err), std::string::npos) << o.err;
     }
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), k.err.empty() ? 0 : 1 + std::count(k.err.begin(), k.err.end(), '\n'))
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), err.empty() ? 0 : 1 + std::count(err.begin(), err.end(), '\n'))
         << o.err;
     if (!how.remove_dir_first) {
         fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
@@ -216,6 +218,8 @@ TEST_F(Lock, ARunWaitsForAHeldLockAndThenCompletes) {
 
     const Outcome o = run.get();
     EXPECT_EQ(o.status, 0) << o.err;
+    // Two seconds held: said once, as the wait passed a second.
+    EXPECT_EQ(o.err, "tickwise_en: waiting for another tickwise run to finish in " + dir.path().string() + "\n");
     EXPECT_EQ(steps(o), 1);
     EXPECT_EQ(dir.read("duvavud.dat"), NEW);
 }
@@ -227,7 +231,8 @@ TEST_F(Lock, ARunGivesUpOnALockHeldTooLong) {
 
     EXPECT_GE(waited, std::chrono::seconds(10)) << "the wait the give-up line names";
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "tickwise_en: cannot lock the current directory: another process has held its lock for 10 s\n");
+    EXPECT_EQ(o.err, "tickwise_en: waiting for another tickwise run to finish in " + dir.path().string() + "\n"
+                     "tickwise_en: cannot lock " + dir.path().string() + ": another process has held its lock for 10 s\n");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(steps(o), 0);
     EXPECT_EQ(dir.read("duvavud.dat"), OLD);

@@ -165,6 +165,7 @@ TEST_P(Decide, ChoosesThePlan) {
     case Plan::ListReadings:
     case Plan::ForgetReadings:
     case Plan::ForgetReading: FAIL() << "a correcting run's plan";
+    case Plan::Status: FAIL() << "a correcting run's plan";
     }
 }
 

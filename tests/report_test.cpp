@@ -436,9 +436,38 @@ std::vector<LineCase> line_cases() {
          "tickwise_es: no se adelanta el reloj 100050 s (más de un día): es el retraso acumulado en -8640000 s a "
          "-9223372036854775808 s al día. Compruebe el reloj y el ritmo; una ejecución sin ritmo registrará una "
          "nueva referencia\n"},
-        {"error_the_catalogue_has_no_text_for", [](Diagnostics& d) { d.error<DIAG_CANNOT_SAVE_STATE>(4095); },
-         "tickwise_en: cannot save duvavud.dat: Unknown error 4095\n",
-         "tickwise_es: no se puede guardar duvavud.dat: Error desconocido 4095\n"},
+        {"error_the_catalogue_has_no_text_for", [](Diagnostics& d) { d.error<DIAG_CANNOT_READ_STATE>(4095); },
+         "tickwise_en: cannot read duvavud.dat: Unknown error 4095\n",
+         "tickwise_es: no se puede leer duvavud.dat: Error desconocido 4095\n"},
+        // A save names the file by its full path; a refused permission says how to have it.
+        {"save_refused", [](Diagnostics& d) {
+             d.set_directory("/var/lib/tickwise");
+             d.file_error(DIAG_CANNOT_SAVE_STATE, "duvavud.dat", EACCES);
+             d.file_error(DIAG_CANNOT_SAVE_READINGS, "duvavud.readings", EPERM);
+             d.file_error(DIAG_CANNOT_SAVE_CLOCKS, "duvavud.clocks", ENOSPC);
+         },
+         "tickwise_en: cannot save /var/lib/tickwise/duvavud.dat: Permission denied (run it as root, or through the timer)\n"
+         "tickwise_en: cannot save /var/lib/tickwise/duvavud.readings: Operation not permitted (run it as root, or "
+         "through the timer)\n"
+         "tickwise_en: cannot save /var/lib/tickwise/duvavud.clocks: No space left on device\n",
+         "tickwise_es: no se puede guardar /var/lib/tickwise/duvavud.dat: Permiso denegado (ejecútelo como root o "
+         "mediante el temporizador)\n"
+         "tickwise_es: no se puede guardar /var/lib/tickwise/duvavud.readings: Operación no permitida (ejecútelo "
+         "como root o mediante el temporizador)\n"
+         "tickwise_es: no se puede guardar /var/lib/tickwise/duvavud.clocks: No queda espacio en el dispositivo\n"},
+        {"lock_refused", [](Diagnostics& d) {
+             d.set_directory("/srv/t/");
+             d.directory_error<DIAG_CANNOT_LOCK>(EACCES, true);
+             d.directory_error<DIAG_CANNOT_OPEN_DIRECTORY>(EACCES, false);
+             d.line<DIAG_WAITING_FOR_LOCK>(d.directory());
+         },
+         "tickwise_en: cannot lock /srv/t/: Permission denied (run it as root, or through the timer)\n"
+         "tickwise_en: cannot open the directory /srv/t/: Permission denied\n"
+         "tickwise_en: waiting for another tickwise run to finish in /srv/t/\n",
+         "tickwise_es: no se puede bloquear /srv/t/: Permiso denegado (ejecútelo como root o mediante el "
+         "temporizador)\n"
+         "tickwise_es: no se puede abrir el directorio /srv/t/: Permiso denegado\n"
+         "tickwise_es: esperando a que termine otra ejecución de tickwise en /srv/t/\n"},
         {"baseline_recorded", [](Diagnostics& d) { d.line<DIAG_BASELINE_RECORDED>("/var/lib/tickwise/duvavud.dat"); },
          "tickwise_en: recorded a new baseline in /var/lib/tickwise/duvavud.dat\n",
          "tickwise_es: se ha registrado una nueva referencia en /var/lib/tickwise/duvavud.dat\n"},
@@ -534,8 +563,8 @@ TEST(DiagnosticsLines, ValuesAreBytesAsGivenInAnyEncoding) {
 TEST(DiagnosticsLines, ErrorTextsAreTheCLibrarysInEnglishAndTheirOwnInSpanish) {
     for (int error = 0; error < 140; ++error) {
         Diagnostics d(CATALOG_EN);
-        d.error<DIAG_CANNOT_SAVE_STATE>(error);
-        EXPECT_EQ(d.text(), "tickwise_en: cannot save duvavud.dat: " + std::string(std::strerror(error)) + "\n");
+        d.error<DIAG_CANNOT_READ_STATE>(error);
+        EXPECT_EQ(d.text(), "tickwise_en: cannot read duvavud.dat: " + std::string(std::strerror(error)) + "\n");
     }
     const std::pair<int, const char*> spanish[] = {
         {EPERM, "Operación no permitida"},
@@ -578,8 +607,8 @@ TEST(DiagnosticsLines, ErrorTextsAreTheCLibrarysInEnglishAndTheirOwnInSpanish) {
     };
     for (const auto& [error, text] : spanish) {
         Diagnostics d(CATALOG_ES, UTF8);
-        d.error<DIAG_CANNOT_SAVE_STATE>(error);
-        EXPECT_EQ(d.text(), "tickwise_es: no se puede guardar duvavud.dat: " + std::string(text) + "\n")
+        d.error<DIAG_CANNOT_READ_STATE>(error);
+        EXPECT_EQ(d.text(), "tickwise_es: no se puede leer duvavud.dat: " + std::string(text) + "\n")
             << std::strerror(error);
     }
 }
@@ -613,7 +642,7 @@ TEST(DiagnosticsLines, AreWholeLinesEvenWhenTooLongAndNeverCutALetter) {
         d.line<DIAG_BASELINE_RECORDED>(std::string_view(LONG));
         d.line<DIAG_NTP_WARNING>();
         d.try_help();
-        d.error<DIAG_CANNOT_LOCK>(EIO);
+        d.directory_error<DIAG_CANNOT_LOCK>(EIO, true);
         d.line<DIAG_RATE_OUT_OF_RANGE>(std::string_view(LONG));
         EXPECT_EQ(d.text().size(), CAPACITY);
         EXPECT_EQ(d.text().substr(d.text().size() - 10), "xxxxxxxxx\n");
@@ -658,6 +687,31 @@ TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
                                  "rates: 10.41 s a day running (+-0.20), -3.83 s a day off or suspended (+-0.40)\n" +
                                      std::string(line));
     }
+}
+
+// A number the readings' lines cannot hold (NaN, 2^64 or more) is written
+// "?", never left blank; a reading ahead is listed as ahead.
+TEST(ReadingsLines, NeverLeaveANumberBlank) {
+    Plan plan;
+    plan.kind = Plan::ListReadings;
+    plan.readings = ReadingsRecord{};
+    plan.directory = "/var/lib/tickwise";
+    KeptReading k;
+    k.offset = 1e30;
+    k.sigma = std::numeric_limits<double>::quiet_NaN();
+    add_reading(*plan.readings, k);
+    k.offset = -4.0;
+    k.sigma = 1.0;
+    k.clock = 86400 * NANOS_PER_SECOND;
+    add_reading(*plan.readings, k);
+    plan.view.fit.residual.fill(std::numeric_limits<double>::quiet_NaN());
+    plan.view.advice = Advice::ReadAgain;
+    Report report(CATALOG_EN, -1);
+    say_readings(plan, report);
+    EXPECT_EQ(report.text(), "readings in /var/lib/tickwise/duvavud.readings:\n"
+                             "reading 1: 1970-01-01 00:00:00, ? s behind (+-? s)\n"
+                             "reading 2: 1970-01-02 00:00:00, 4.0 s ahead (+-1.0 s)\n"
+                             "no rate yet: the readings span less than a day; read again after 1970-01-01 00:00:00\n");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::vector<RunCase> cases() {
          "tickwise_en: warning: an NTP service also keeps this clock: two correctors will fight\n"},
         // Nothing replaced: nothing to put back, and no step.
         {"save_fails", 10, {denied}, 0, 0, false, 1, {NEW}, {}, SUMMARY,
-         "tickwise_en: cannot save duvavud.dat: Permission denied\n"},
+         "tickwise_en: cannot save duvavud.dat: Permission denied (run it as root, or through the timer)\n"},
         // The new record took the old one's place but is not flushed: the old one goes back.
         {"directory_flush_fails", 10, {flush_failed, ok}, 0, 0, false, 1, {NEW, OLD}, {}, SUMMARY,
          "tickwise_en: cannot save duvavud.dat: Input/output error\n"},
@@ -171,7 +171,7 @@ TEST(Rollback, PutsBackEveryFileItReplaced) {
          "tickwise_en: cannot save duvavud.readings: Input/output error\n"},
         {"clocks_refused", FileId::Clocks, denied, 0,
          ONE_RATE_THIS_RUN +
-         "tickwise_en: cannot save duvavud.clocks: Permission denied\n"},
+         "tickwise_en: cannot save duvavud.clocks: Permission denied (run it as root, or through the timer)\n"},
         {"step_refused", FileId::State, {}, EPERM,
          ONE_RATE_THIS_RUN +
          "tickwise_en: cannot set the clock: Operation not permitted\n"},
@@ -221,7 +221,7 @@ TEST(Rollback, ASetPutsBackEveryFileAndSetsTheRtcAfterTheClock) {
              Row{"refused_by_the_clock", FileId::State, EPERM, EXIT_FAILED, 1, 0,
                  "tickwise_en: cannot set the clock: Operation not permitted\n"},
              Row{"clocks_not_saved", FileId::Clocks, 0, EXIT_FAILED, 0, 0,
-                 "tickwise_en: cannot save duvavud.clocks: Permission denied\n"},
+                 "tickwise_en: cannot save duvavud.clocks: Permission denied (run it as root, or through the timer)\n"},
          }) {
         SCOPED_TRACE(k.name);
         testing::FakeMachine machine;
@@ -347,6 +347,36 @@ TEST_F(LockDirectory, TheRealWaitIsTenSecondsInAll) {
 
     EXPECT_EQ(pauses.total, 10 * NANOS_PER_SECOND);
     EXPECT_EQ(pauses.count, 100);
+}
+
+// A wait past a second, ten pauses of 0.1 s, is said once, then goes on;
+// one of a second or less is not said.
+TEST_F(LockDirectory, AWaitPastASecondIsSaidOnce) {
+    for (const auto& [release_after, said] : {std::pair{10, 0}, std::pair{11, 1}, std::pair{100, 1}}) {
+        SCOPED_TRACE(release_after);
+        pauses = {.holder = pauses.holder};
+        ASSERT_EQ(flock(pauses.holder, LOCK_EX | LOCK_NB), 0);
+        pauses.release_after = release_after;
+        struct Said {
+            int times = 0;
+            int after_pauses = -1;
+        } heard;
+        LockWait wait;
+        wait.sleep = fake_sleep;
+        wait.context = &heard;
+        wait.waiting = [](void* context) {
+            Said& h = *static_cast<Said*>(context);
+            ++h.times;
+            h.after_pauses = pauses.count;
+        };
+        EXPECT_EQ(lock_directory(run_fd, wait), release_after < 100 ? 0 : EWOULDBLOCK);
+        EXPECT_EQ(heard.times, said);
+        if (said > 0) {
+            EXPECT_EQ(heard.after_pauses, 10) << "after the tenth pause, a second";
+        }
+        flock(run_fd, LOCK_UN);
+        flock(pauses.holder, LOCK_UN);
+    }
 }
 
 }  // namespace
