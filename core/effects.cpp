@@ -38,10 +38,6 @@ void SystemEffects::enabled_timers(TimerNames& found) {
 
 HardwareClockInfo SystemEffects::hardware_clock_info() { return tickwise::hardware_clock_info(); }
 
-int SystemEffects::enabled_timer(const char* prefix, std::array<char, 128>& name) {
-    return tickwise::enabled_timer(prefix, name.data(), name.size());
-}
-
 void SystemEffects::read_file(FileId id, FileContent& found) {
     found.refused = FileRefusal::None;
     found.error = 0;

@@ -41,8 +41,6 @@ public:
     // boot left the clock behind it.
     virtual int read_boot_clocks(BootClocks& boot) = 0;
     virtual int measure_hardware_clock(double& behind) = 0;
-    // The edition's timer enabled now (`prefix`, "tickwise@"), ENOENT when none is.
-    virtual int enabled_timer(const char* prefix, std::array<char, 128>& name) = 0;
     // Every timer of the editions enabled now, by its unit's name.
     virtual void enabled_timers(TimerNames& found) = 0;
     // Which RTC there is and whether it keeps local time; changes nothing.
@@ -88,7 +86,6 @@ public:
     bool clock_synchronised() override;
     int read_boot_clocks(BootClocks& boot) override;
     int measure_hardware_clock(double& behind) override;
-    int enabled_timer(const char* prefix, std::array<char, 128>& name) override;
     void enabled_timers(TimerNames& found) override;
     HardwareClockInfo hardware_clock_info() override;
     void read_file(FileId id, FileContent& found) override;
@@ -117,9 +114,6 @@ public:
     bool clock_synchronised() override { return system_.clock_synchronised(); }
     int read_boot_clocks(BootClocks& boot) override { return system_.read_boot_clocks(boot); }
     int measure_hardware_clock(double& behind) override { return system_.measure_hardware_clock(behind); }
-    int enabled_timer(const char* prefix, std::array<char, 128>& name) override {
-        return system_.enabled_timer(prefix, name);
-    }
     void enabled_timers(TimerNames& found) override { system_.enabled_timers(found); }
     HardwareClockInfo hardware_clock_info() override { return system_.hardware_clock_info(); }
     void read_file(FileId id, FileContent& found) override { system_.read_file(id, found); }

@@ -383,8 +383,24 @@ ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}
 }
 
 // What the readings' last line advises, and whether one rate says why.
-void advise(ReadingsView& v, const Observation& seen, const std::array<char, 128>& timer) {
+bool timer_rate(std::string_view unit, StatusOwed& owed);
+
+// Whether a timer's rate or rates are those the fit gives, within the
+// intervals it prints (two standard deviations).
+bool agrees(const RateFit& fit, const StatusOwed& timer) {
+    const auto within = [](double value, double fitted, double sigma) {
+        return std::fabs(value - fitted) <= 2 * sigma;
+    };
+    if (!timer.parsed || timer.off_rate.has_value() != (fit.kind == FitKind::Two)) return false;
+    if (!within(timer.rate, fit.rate, fit.rate_sigma)) return false;
+    return fit.kind != FitKind::Two || within(*timer.off_rate, fit.off_rate, fit.off_rate_sigma);
+}
+
+// What the readings' last line advises, against the timers enabled now (of
+// both editions, their instances read as rates), and whether one rate says why.
+void advise(ReadingsView& v, const Observation& seen) {
     const RateFit& fit = v.fit;
+    v.agreeing = TimerNames::MAX;
     if (fit.kind == FitKind::None) {
         v.advice = fit.why == FitWhy::TooUncertain ? Advice::TooUncertain : Advice::ReadAgain;
         return;
@@ -393,14 +409,21 @@ void advise(ReadingsView& v, const Observation& seen, const std::array<char, 128
         v.one_rate_why = fit.why == FitWhy::TooUncertain ? ReadingsView::OffRateUncertain : ReadingsView::SharesAlike;
     if (fit.rate <= 0.0) {
         v.advice = Advice::NoTimerGains;
-    } else if (fit.rate >= FASTEST_RATE) {
-        v.advice = Advice::NoTimerFast;
-    } else {
-        char unit[UNIT_MAX];
-        const std::string_view suggested{unit, timer_unit(seen.timer_prefix, fit, unit)};
-        const std::string_view now{timer.data()};
-        v.advice = !now.empty() && now != suggested ? Advice::SwitchTimer : Advice::EnableTimer;
+        return;
     }
+    if (fit.rate >= FASTEST_RATE) {
+        v.advice = Advice::NoTimerFast;
+        return;
+    }
+    for (std::size_t i = 0; i < seen.timers.count; ++i) {
+        StatusOwed timer;
+        if (timer_rate(seen.timers.name[i].data(), timer) && agrees(fit, timer)) {
+            v.agreeing = i;
+            v.advice = Advice::TimerAgrees;
+            return;
+        }
+    }
+    v.advice = seen.timers.count > 0 ? Advice::SwitchTimer : Advice::EnableTimer;
 }
 
 // The readings file as a run may use it, or why it refuses.
@@ -469,8 +492,8 @@ Plan decide_reading(const Observation& seen) {
     plan.kind = Plan::Reading;
     plan.readings = record;
     plan.view = view_of(record);
-    advise(plan.view, seen, seen.timer);
-    plan.timer = seen.timer;
+    advise(plan.view, seen);
+    plan.timers = seen.timers;
     plan.directory = seen.directory;
     return plan;
 }
@@ -505,7 +528,7 @@ Plan decide_set(const Observation& seen) {
     count_set(record, by);
     // What the readings give with the set counted: the reading stands.
     plan.view = view_of(record);
-    advise(plan.view, seen, seen.timer);
+    advise(plan.view, seen);
     plan.set_by = by;
     plan.ntp_warning = seen.clock_synchronised;
     // A missing or damaged duvavud.dat is left for the next correcting run to record.
@@ -649,8 +672,9 @@ bool timer_rate(std::string_view unit, StatusOwed& owed) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < instance.size() && n + 1 < sizeof text; ++i) {
         // systemd's escape of '-' in an instance
-        if (instance.size() - i >= 4 && std::string_view(instance.data() + i, 4) == "\\x2d") {
-            text[n++] = '-';
+        const std::string_view at_i(instance.data() + i, instance.size() - i);
+        if (at_i.starts_with("\\x2d") || at_i.starts_with("\\x2c")) {
+            text[n++] = at_i[3] == 'd' ? '-' : ',';
             i += 3;
         } else {
             text[n++] = instance[i];
@@ -749,8 +773,8 @@ Plan decide_run(const Observation& seen) {
         plan.kind = Plan::ListReadings;
         plan.readings = seen.readings.record;
         plan.view = view_of(seen.readings.record);
-        advise(plan.view, seen, seen.timer);
-        plan.timer = seen.timer;
+        advise(plan.view, seen);
+        plan.timers = seen.timers;
         plan.directory = seen.directory;
         return plan;
     }

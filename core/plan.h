@@ -44,10 +44,10 @@ struct Observation {
     bool set = false;
     std::size_t forget = 0;         // ForgetReading: the reading's number, from 1
     ReadingsLoad readings;          // the readings file, read in every mode
-    std::array<char, 128> timer{};  // the edition's timer enabled now, NUL-terminated; empty: none
     std::string_view timer_prefix = "tickwise@";  // the edition's timer units' names start so
-    // Status: the timers of both editions enabled now, the rate asked for
-    // in their place (none: each timer's own), the RTC, and the directory.
+    // Reading, ListReadings, Status: the timers of both editions enabled now;
+    // Status: the rate asked for in their place (none: each timer's own), the
+    // RTC, and the directory.
     TimerNames timers;
     std::optional<float> status_rate, status_off_rate;
     HardwareClockInfo rtc;
@@ -95,8 +95,8 @@ struct Refusal {
 // What a reading's or the list's last line advises: to read again for a
 // rate, that the fit is too uncertain still, that no timer suits the rate
 // (the clock gains, or loses too fast), or a timer unit to enable, in place
-// of the one enabled now.
-enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTimer, SwitchTimer };
+// of those enabled now, or that a timer enabled now agrees with the readings.
+enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTimer, SwitchTimer, TimerAgrees };
 
 // Where each reading stands. Fitted: in the rate, and its offset may be
 // made up. Otherwise kept, and given a residual, but neither fitted nor made
@@ -126,6 +126,7 @@ struct ReadingsView {
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
     std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none
     Advice advice = Advice::ReadAgain;
+    std::size_t agreeing = 0;     // TimerAgrees: which of the timers enabled now
     // One rate, though the readings hold off time: say why (the shares too
     // alike, or the off rate not known well enough).
     enum OneRateWhy { NoWhy, SharesAlike, OffRateUncertain } one_rate_why = NoWhy;
@@ -192,7 +193,7 @@ struct Plan {
     // ForgetReading: the number forgotten, and what its line says of the rest.
     std::size_t forgotten = 0;
     enum Forgot { Renumbered, LatestForgotten, OnlyForgotten } forgot = Renumbered;
-    std::array<char, 128> timer{};        // Reading, ListReadings: the edition's timer enabled now; empty: none
+    TimerNames timers;                    // Reading, ListReadings: the timers of both editions enabled now
     FileStatus readings_found = FileStatus::Missing;  // ForgetReadings: the file as read
     std::string_view directory;           // the kept files' directory, full path; empty: unknown
     StatusView status;                    // Status

@@ -144,11 +144,9 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         seen.state = load_file<StateCodec>(effects, seen.files);
         if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
     }
-    if ((seen.mode == Observation::Reading || seen.mode == Observation::ListReadings) &&
-        effects.enabled_timer(asked.timer, seen.timer) != 0)
-        seen.timer[0] = '\0';
-    if (status) {
+    if (seen.mode == Observation::Reading || seen.mode == Observation::ListReadings || status)
         effects.enabled_timers(seen.timers);
+    if (status) {
         seen.rtc = effects.hardware_clock_info();
         if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
     }

@@ -148,6 +148,8 @@ enum MessageKey {
     X(READING_WHY_SHIFT, 0)                                                        \
     X(READING_ONE_RATE_UNCERTAIN, 0)                                               \
     X(READING_LEFT_OUT_NTP, 1)           /* number */                              \
+    X(READING_TIMER_AGREES, 1)           /* the timer enabled */                    \
+    X(READING_TIMERS_TWICE, 1)           /* how many */                             \
     X(DIAG_READING_UNDER_NTP, 0)                                                   \
     X(READING_SET_FORWARD, 1)            /* seconds */                             \
     X(READING_SET_BACK, 1)               /* seconds */                             \

@@ -182,6 +182,8 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_ONE_RATE_UNCERTAIN,
          "one rate: the rate while off or suspended is not yet known to a tenth; readings before and after "
          "power-offs or nights tell it"},
+        {READING_TIMER_AGREES, "the timer in use, %s, agrees with the readings"},
+        {READING_TIMERS_TWICE, "warning: %s tickwise timers are enabled, and each would correct the clock: keep one"},
         {READING_LEFT_OUT_NTP, "readings before %s left out: an NTP service kept the clock after them"},
         {DIAG_READING_UNDER_NTP,
          "will not keep the reading: an NTP service keeps this clock, and readings cannot find its rate while it "

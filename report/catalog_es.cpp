@@ -277,6 +277,9 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {READING_ONE_RATE_UNCERTAIN,
          "un solo ritmo: el ritmo con el equipo apagado o suspendido aún no se conoce con una precisión de una "
          "décima; lo darán lecturas tomadas antes y después de apagarlo o suspenderlo"_cp850},
+        {READING_TIMER_AGREES, "el temporizador en uso, %s, coincide con las lecturas"_cp850},
+        {READING_TIMERS_TWICE,
+         "aviso: hay %s temporizadores de tickwise activados, y cada uno corregiría el reloj: deje solo uno"_cp850},
         {READING_LEFT_OUT_NTP,
          "no se tienen en cuenta las lecturas anteriores a la lectura %s: un servicio NTP mantuvo el reloj después "
          "de tomarlas"_cp850},

@@ -189,6 +189,8 @@ void say_readings(const Plan& plan, Report& report) {
         if (v.one_rate_why == ReadingsView::SharesAlike) report.say<READING_ONE_RATE_WHY>();
         if (v.one_rate_why == ReadingsView::OffRateUncertain) report.say<READING_ONE_RATE_UNCERTAIN>();
     }
+    // Two timers enabled would each correct the clock.
+    if (plan.timers.count >= 2) report.say<READING_TIMERS_TWICE>(V::number(static_cast<std::int64_t>(plan.timers.count)));
     char unit[UNIT_MAX];
     const std::string_view name{unit, timer_unit(report.catalog().timer, fit, unit)};
     // A minus escaped is quoted for the shell.
@@ -202,7 +204,18 @@ void say_readings(const Plan& plan, Report& report) {
     switch (v.advice) {
     case Advice::NoTimerGains: return report.say<READING_NO_TIMER_GAINS>(Decimal(fit.rate, 2, point));
     case Advice::NoTimerFast: return report.say<READING_NO_TIMER_FAST>(Decimal(fit.rate, 2, point));
-    case Advice::SwitchTimer: return report.say<READING_SWITCH_TIMER>(std::string_view(plan.timer.data()), to_use);
+    case Advice::TimerAgrees:
+        return report.say<READING_TIMER_AGREES>(std::string_view(plan.timers.name[v.agreeing].data()));
+    case Advice::SwitchTimer: {
+        // Every timer enabled now is named.
+        char now[TimerNames::MAX * 130];
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < plan.timers.count; ++i) {
+            if (i > 0) now[n++] = ' ';
+            for (const char* c = plan.timers.name[i].data(); *c != '\0'; ++c) now[n++] = *c;
+        }
+        return report.say<READING_SWITCH_TIMER>(std::string_view(now, n), to_use);
+    }
     case Advice::EnableTimer: return report.say<READING_ENABLE_TIMER>(to_use);
     case Advice::ReadAgain:
     case Advice::TooUncertain: return;

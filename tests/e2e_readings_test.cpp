@@ -277,24 +277,36 @@ TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
         const char* name;
         std::string edition;
         std::vector<std::string> enabled;  // units in timers.target.wants
-        std::vector<std::string> advice;   // the last line: any one of these
+        std::vector<std::string> advice;   // the lines after the rate: any one of these
     };
     const std::string enable = "to use it: systemctl enable --now tickwise@10.57.timer\n";
     const std::string switch_from = "to use it: systemctl disable --now ";
     const std::string to = "; systemctl enable --now tickwise@10.57.timer\n";
     const std::string es_to = "; systemctl enable --now tickwise-es@10.57.timer\n";
+    const std::string two = "warning: 2 tickwise timers are enabled, and each would correct the clock: keep one\n";
+    const std::string es_two =
+        "aviso: hay 2 temporizadores de tickwise activados, y cada uno corregir\xA1" "a el reloj: deje solo uno\n";
+    const auto agrees = [](const std::string& unit) { return "the timer in use, " + unit + ", agrees with the readings\n"; };
     for (const Row& k : {
              Row{"none_enabled", "en", {}, {enable}},
-             Row{"the_same_rate", "en", {"tickwise@10.57.timer"}, {enable}},
+             // Rates by number, within the fit's +-0.24, however the name writes them.
+             Row{"the_same_rate", "en", {"tickwise@10.57.timer"}, {agrees("tickwise@10.57.timer")}},
+             Row{"the_rate_written_shorter", "en", {"tickwise@10.6.timer"}, {agrees("tickwise@10.6.timer")}},
+             Row{"the_rate_with_an_escaped_comma", "en", {"tickwise@10\\x2c5.timer"},
+                 {agrees("tickwise@10\\x2c5.timer")}},
              Row{"another_rate", "en", {"tickwise@5.timer"}, {switch_from + "tickwise@5.timer" + to}},
-             Row{"another_editions_or_no_timer", "en", {"tickwise-es@5.timer", "tickwise@5.service", "tickwise@.timer"},
-                 {enable}},
+             Row{"two_rates_for_one", "en", {"tickwise@10.57:2.timer"}, {switch_from + "tickwise@10.57:2.timer" + to}},
+             // The other edition's timers count; what is no timer does not.
+             Row{"another_editions_or_no_timer", "en", {"tickwise-es@5.timer", "tickwise@5.service"},
+                 {switch_from + "tickwise-es@5.timer" + to}},
              Row{"two_enabled", "en", {"tickwise@5.timer", "tickwise@7.timer"},
-                 {switch_from + "tickwise@5.timer" + to, switch_from + "tickwise@7.timer" + to}},
+                 {two + switch_from + "tickwise@5.timer tickwise@7.timer" + to,
+                  two + switch_from + "tickwise@7.timer tickwise@5.timer" + to}},
              Row{"spanish", "es", {"tickwise@7.timer", "tickwise-es@5.timer"},
-                 {"para usarlo: systemctl disable --now tickwise-es@5.timer" + es_to}},
-             Row{"spanish_none_of_its_own", "es", {"tickwise@5.timer"},
-                 {"para usarlo: systemctl enable --now tickwise-es@10.57.timer\n"}},
+                 {es_two + "para usarlo: systemctl disable --now tickwise@7.timer tickwise-es@5.timer" + es_to,
+                  es_two + "para usarlo: systemctl disable --now tickwise-es@5.timer tickwise@7.timer" + es_to}},
+             Row{"spanish_agrees", "es", {"tickwise@10.5.timer"},
+                 {"el temporizador en uso, tickwise@10.5.timer, coincide con las lecturas\n"}},
          }) {
         SCOPED_TRACE(k.name);
         std::filesystem::remove_all(timers());
@@ -305,15 +317,15 @@ TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
         ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--reading", "2026-12-20 12:00:00"}, k.edition).status, 0);
         const Outcome o = run("2026-12-24 00:00:00", 1000 + 302400, {"--reading", "2026-12-24 00:00:37"}, k.edition);
         EXPECT_EQ(o.status, 0) << o.err;
-        const std::size_t last = o.out.rfind('\n', o.out.size() - 2);
-        ASSERT_NE(last, std::string::npos) << o.out;
-        const std::string line = o.out.substr(last + 1);
-        EXPECT_NE(std::find(k.advice.begin(), k.advice.end(), line), k.advice.end()) << line;
+        const std::string rate = k.edition == "en" ? "rate: 10.57 s a day (+-0.24)\n" : "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,24)\n";
+        const std::size_t at = o.out.find(rate);
+        ASSERT_NE(at, std::string::npos) << o.out;
+        const std::string tail = o.out.substr(at + rate.size());
+        EXPECT_NE(std::find(k.advice.begin(), k.advice.end(), tail), k.advice.end()) << tail;
         if (k.edition == "en") {
-            EXPECT_EQ(o.out.substr(0, last + 1), "reading 2: the clock is 37.0 s behind (+-0.3 s)\n"
-                                                 "since reading 1, 3.5 days before: lost 37.0 s, 0.0 s of it stepped "
-                                                 "by tickwise\n"
-                                                 "rate: 10.57 s a day (+-0.24)\n");
+            EXPECT_EQ(o.out.substr(0, at), "reading 2: the clock is 37.0 s behind (+-0.3 s)\n"
+                                           "since reading 1, 3.5 days before: lost 37.0 s, 0.0 s of it stepped "
+                                           "by tickwise\n");
         }
     }
 }

@@ -37,7 +37,6 @@ public:
     BootClocks boot;
     int measure_error = ENOENT;
     double behind_rtc = 0.0;
-    std::array<char, 128> timer{};  // enabled now; empty: none
     TimerNames timers;              // both editions' timers enabled now
     HardwareClockInfo rtc_info;     // the RTC as --status names it
     HardwareClockResult hardware_clock = written();
@@ -96,10 +95,6 @@ public:
         ++measures;
         behind = behind_rtc;
         return measure_error;
-    }
-    int enabled_timer(const char*, std::array<char, 128>& name) override {
-        name = timer;
-        return timer[0] != '\0' ? 0 : ENOENT;
     }
     void enabled_timers(TimerNames& found) override { found = timers; }
     HardwareClockInfo hardware_clock_info() override { return rtc_info; }

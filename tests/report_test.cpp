@@ -680,7 +680,11 @@ TEST(ReadingLines, NameTheTimerAsSystemdReadsIt) {
           std::tuple{Advice::SwitchTimer, "tickwise@5.timer", "to use it: systemctl disable --now tickwise@5.timer; "
                                                               "systemctl enable --now 'tickwise@10.41:\\x2d3.83.timer'\n"}}) {
         plan.view.advice = advice;
-        std::snprintf(plan.timer.data(), plan.timer.size(), "%s", timer);
+        plan.timers = {};
+        if (*timer != '\0') {
+            std::snprintf(plan.timers.name[0].data(), plan.timers.name[0].size(), "%s", timer);
+            plan.timers.count = 1;
+        }
         Report report(CATALOG_EN, -1);
         say_readings(plan, report);
         EXPECT_EQ(report.text(), "reading 1: the clock is 12.0 s behind (+-0.3 s)\n"
