@@ -9,16 +9,11 @@
 #include <string_view>
 
 #include "core/correction.h"
+#include "core/text.h"
 
 namespace tickwise {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -59,12 +54,8 @@ Rate parse_number(const char* text, const char*& end) {
     n += whole_digits > 0 ? whole_digits : 1;
     if ((*p == '.' || *p == ',') && is_digit(p[1])) {
         number[n++] = '.';
-        const char* fraction = ++p;
-        while (is_digit(*p)) ++p;
-        const std::size_t kept = std::min(static_cast<std::size_t>(p - fraction), FRACTION_DIGITS_KEPT);
-        std::memcpy(number + n, fraction, kept);
-        n += kept;
-        if (std::any_of(fraction + kept, p, [](char c) { return c != '0'; })) number[n++] = '1';
+        ++p;
+        n += copy_fraction(p, FRACTION_DIGITS_KEPT, number + n);
         end = p;
     }
     number[n] = '\0';

@@ -15,6 +15,15 @@ namespace {
 // What a missing device or driver gives: containers, many virtual machines.
 bool is_absent(int error) { return error == ENOENT || error == ENODEV || error == ENXIO; }
 
+// Opens the first RTC device there is, through `open`: 0 or an errno value,
+// ENOENT when there is none; `device` is the one it stopped at.
+int open_first_rtc(int (*open)(const char*, int&), int& fd, const char*& device) {
+    int error = ENOENT;
+    for (const char* path : RTC_DEVICES)
+        if (device = path, error = open(path, fd); !is_absent(error)) return error;
+    return ENOENT;
+}
+
 HardwareClockResult failed(HardwareClockResult r, HardwareClockStep step, int error) {
     r.status = HardwareClockStatus::Failed;
     r.failed_step = step;
@@ -26,13 +35,8 @@ HardwareClockResult failed(HardwareClockResult r, HardwareClockStep step, int er
 // were `pending` seconds further on. Leaves fd open when Planned.
 HardwareClockResult open_and_plan(std::int64_t pending, int& fd, WritePlan& plan) {
     HardwareClockResult r;
-    int error = ENOENT;
-    for (const char* path : RTC_DEVICES) {
-        r.device = path;
-        error = rtc_open(path, fd);
-        if (!is_absent(error)) break;
-    }
-    if (is_absent(error)) {
+    const int error = open_first_rtc(rtc_open, fd, r.device);
+    if (error == ENOENT) {
         r.status = HardwareClockStatus::Absent;
         return r;
     }
@@ -100,16 +104,15 @@ HardwareClockResult plan_hardware_clock(std::int64_t pending) {
 
 HardwareClockInfo hardware_clock_info() {
     HardwareClockInfo info;
-    for (const char* path : RTC_DEVICES) {
-        // Opened read-only and closed at once; a device this user may not
-        // open is there all the same.
-        int fd = -1;
-        const int error = rtc_open(path, fd);
-        if (error == 0) rtc_close(fd);
-        if (is_absent(error)) continue;
-        info.device = path;
+    // Opened read-only and closed at once; a device this user may not open
+    // is there all the same.
+    int fd = -1;
+    const char* device = nullptr;
+    const int error = open_first_rtc(rtc_open, fd, device);
+    if (error == 0) rtc_close(fd);
+    if (error != ENOENT) {
+        info.device = device;
         info.adjtime_error = rtc_keeps_local_time(info.local);
-        break;
     }
     return info;
 }
@@ -119,11 +122,8 @@ int measure_hardware_clock(double& behind, const RtcReading& rtc) {
     constexpr std::int64_t POLL = 1'000'000;
     constexpr int POLLS = 1100;
     int fd = -1;
-    int error = ENOENT;
     const char* device = nullptr;
-    for (const char* path : RTC_DEVICES)
-        if (device = path, error = rtc.open(path, fd); !is_absent(error)) break;
-    if (is_absent(error)) return ENOENT;
+    int error = open_first_rtc(rtc.open, fd, device);
     if (error != 0) return error;
     bool local = false;
     DATETIME first, turned;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "core/text.h"
 #include "core/units.h"
 
 #include <algorithm>
@@ -19,17 +20,6 @@
 namespace tickwise {
 
 namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) ++p;
-    return p;
-}
 
 bool finite(double x) { return x >= -std::numeric_limits<double>::max() && x <= std::numeric_limits<double>::max(); }
 
@@ -67,12 +57,8 @@ bool read_decimal(const char*& p, double& value) {
     if ((*q == '.' || *q == ',') && is_digit(q[1])) {
         // strtod's point is the C locale's, '.', unless the program sets another.
         number[n++] = *std::localeconv()->decimal_point;
-        const char* fraction = ++q;
-        while (is_digit(*q)) ++q;
-        const std::size_t kept = std::min(static_cast<std::size_t>(q - fraction), FRACTION_DIGITS_KEPT);
-        std::memcpy(number + n, fraction, kept);
-        n += kept;
-        if (std::any_of(fraction + kept, q, [](char c) { return c != '0'; })) number[n++] = '1';
+        ++q;
+        n += copy_fraction(q, FRACTION_DIGITS_KEPT, number + n);
     }
     number[n] = '\0';
     value = std::strtod(number, nullptr);
