@@ -3,6 +3,7 @@
 #include "core/effects.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include "platform/boot.h"
@@ -32,7 +33,13 @@ void SystemEffects::enabled_timers(TimerNames& found) {
         char names[TimerNames::MAX][TIMER_NAME_SIZE];
         std::size_t count = 0;
         if (tickwise::enabled_timers(prefix, names, TimerNames::MAX - found.count, count) != 0) continue;
-        for (std::size_t i = 0; i < count; ++i) std::snprintf(found.name[found.count++].data(), 128, "%s", names[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            // Cut to the name's room; a unit's name that long is no edition's timer.
+            std::array<char, 128>& name = found.name[found.count++];
+            const std::size_t n = strnlen(names[i], name.size() - 1);
+            std::memcpy(name.data(), names[i], n);
+            name[n] = '\0';
+        }
     }
 }
 

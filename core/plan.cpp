@@ -745,6 +745,8 @@ Plan decide_status(const Observation& seen) {
     if (s.readings == FileStatus::Ok) {
         plan.readings = seen.readings.record;
         plan.view = view_of(seen.readings.record);
+        advise(plan.view, seen);
+        plan.timers = seen.timers;
         offset_now(seen, plan.view, seen.readings.record, s);
     }
     if (seen.clocks.status == FileStatus::Ok && seen.state.status == FileStatus::Ok &&

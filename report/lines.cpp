@@ -95,6 +95,57 @@ void say_damage(StateFault fault, Diagnostics& diagnostics) {
     }
 }
 
+// Why reading i is left out of the rate, where it is.
+static void say_not_fitted(const ReadingsView& v, std::size_t i, Report& report) {
+    const Diagnostics::Value number = Diagnostics::Value::number(static_cast<std::int64_t>(i + 1));
+    switch (v.standing[i]) {
+    case Standing::Unconfirmed: return report.say<READING_NOT_FITTED>(number, READING_WHY_UNCONFIRMED);
+    case Standing::Outlier: return report.say<READING_NOT_FITTED>(number, READING_WHY_OUTLIER);
+    case Standing::Shift: return report.say<READING_NOT_FITTED>(number, READING_WHY_SHIFT);
+    case Standing::Fitted:
+    case Standing::LeftOut: return;
+    }
+}
+
+// The timer the readings' rate or rates advise, against those enabled now.
+static void say_advice(const Plan& plan, Report& report) {
+    using V = Diagnostics::Value;
+    const ReadingsView& v = plan.view;
+    const RateFit& fit = v.fit;
+    const char point = report.catalog().decimal_point;
+    // Two timers enabled would each correct the clock.
+    if (plan.timers.count >= 2) report.say<READING_TIMERS_TWICE>(V::number(static_cast<std::int64_t>(plan.timers.count)));
+    char unit[UNIT_MAX];
+    const std::string_view name{unit, timer_unit(report.catalog().timer, fit, unit)};
+    // A minus escaped is quoted for the shell.
+    char quoted[UNIT_MAX + 2];
+    std::size_t n = 0;
+    const bool quote = name.find('\\') != std::string_view::npos;
+    if (quote) quoted[n++] = '\'';
+    for (const char c : name) quoted[n++] = c;
+    if (quote) quoted[n++] = '\'';
+    const std::string_view to_use{quoted, n};
+    switch (v.advice) {
+    case Advice::NoTimerGains: return report.say<READING_NO_TIMER_GAINS>(Decimal(fit.rate, 2, point));
+    case Advice::NoTimerFast: return report.say<READING_NO_TIMER_FAST>(Decimal(fit.rate, 2, point));
+    case Advice::TimerAgrees:
+        return report.say<READING_TIMER_AGREES>(std::string_view(plan.timers.name[v.agreeing].data()));
+    case Advice::SwitchTimer: {
+        // Every timer enabled now is named.
+        char now[TimerNames::MAX * 130];
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < plan.timers.count; ++i) {
+            if (i > 0) now[n++] = ' ';
+            for (const char* c = plan.timers.name[i].data(); *c != '\0'; ++c) now[n++] = *c;
+        }
+        return report.say<READING_SWITCH_TIMER>(std::string_view(now, n), to_use);
+    }
+    case Advice::EnableTimer: return report.say<READING_ENABLE_TIMER>(to_use);
+    case Advice::ReadAgain:
+    case Advice::TooUncertain: return;
+    }
+}
+
 // What the decision found of the reading just taken, beyond its offset.
 static void say_standing(const ReadingsView& v, std::size_t i, Report& report) {
     using V = Diagnostics::Value;
@@ -161,13 +212,7 @@ void say_readings(const Plan& plan, Report& report) {
             report.say<READING_LISTED_ALONE_AHEAD>(number, date, off, sigma);
         else
             report.say<READING_LISTED_ALONE>(number, date, off, sigma);
-        switch (v.standing[i]) {
-        case Standing::Unconfirmed: report.say<READING_NOT_FITTED>(number, READING_WHY_UNCONFIRMED); break;
-        case Standing::Outlier: report.say<READING_NOT_FITTED>(number, READING_WHY_OUTLIER); break;
-        case Standing::Shift: report.say<READING_NOT_FITTED>(number, READING_WHY_SHIFT); break;
-        case Standing::Fitted:
-        case Standing::LeftOut: break;
-        }
+        say_not_fitted(v, i, report);
     }
     const V first_kept = V::number(static_cast<std::int64_t>(v.left_out + 1));
     if (v.left_out > 0 && v.left_out_by_ntp) report.say<READING_LEFT_OUT_NTP>(first_kept);
@@ -189,37 +234,7 @@ void say_readings(const Plan& plan, Report& report) {
         if (v.one_rate_why == ReadingsView::SharesAlike) report.say<READING_ONE_RATE_WHY>();
         if (v.one_rate_why == ReadingsView::OffRateUncertain) report.say<READING_ONE_RATE_UNCERTAIN>();
     }
-    // Two timers enabled would each correct the clock.
-    if (plan.timers.count >= 2) report.say<READING_TIMERS_TWICE>(V::number(static_cast<std::int64_t>(plan.timers.count)));
-    char unit[UNIT_MAX];
-    const std::string_view name{unit, timer_unit(report.catalog().timer, fit, unit)};
-    // A minus escaped is quoted for the shell.
-    char quoted[UNIT_MAX + 2];
-    std::size_t n = 0;
-    const bool quote = name.find('\\') != std::string_view::npos;
-    if (quote) quoted[n++] = '\'';
-    for (const char c : name) quoted[n++] = c;
-    if (quote) quoted[n++] = '\'';
-    const std::string_view to_use{quoted, n};
-    switch (v.advice) {
-    case Advice::NoTimerGains: return report.say<READING_NO_TIMER_GAINS>(Decimal(fit.rate, 2, point));
-    case Advice::NoTimerFast: return report.say<READING_NO_TIMER_FAST>(Decimal(fit.rate, 2, point));
-    case Advice::TimerAgrees:
-        return report.say<READING_TIMER_AGREES>(std::string_view(plan.timers.name[v.agreeing].data()));
-    case Advice::SwitchTimer: {
-        // Every timer enabled now is named.
-        char now[TimerNames::MAX * 130];
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < plan.timers.count; ++i) {
-            if (i > 0) now[n++] = ' ';
-            for (const char* c = plan.timers.name[i].data(); *c != '\0'; ++c) now[n++] = *c;
-        }
-        return report.say<READING_SWITCH_TIMER>(std::string_view(now, n), to_use);
-    }
-    case Advice::EnableTimer: return report.say<READING_ENABLE_TIMER>(to_use);
-    case Advice::ReadAgain:
-    case Advice::TooUncertain: return;
-    }
+    say_advice(plan, report);
 }
 
 void say_set(const Plan& plan, Report& report) {
@@ -405,6 +420,8 @@ void say_status(const Plan& plan, Report& report) {
             report.say<READING_TOO_UNCERTAIN>(Decimal(fit.rate, 2, point), Decimal(2 * fit.rate_sigma, 2, point), again);
         else
             report.say<READING_READ_AGAIN>(again);
+        for (std::size_t i = 0; i < r.count; ++i) say_not_fitted(plan.view, i, report);
+        if (fit.kind != FitKind::None) say_advice(plan, report);
         if (s.now_offset == s.now_offset) {
             const Decimal sigma(2 * s.now_sigma, 1, point);
             if (s.now_offset < 0) report.say<STATUS_AHEAD_NOW>(Decimal(-s.now_offset, 1, point), sigma);

@@ -226,6 +226,7 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
                                           "a 10,57 s al d\xC3\xAD" "a: retraso acumulado ahora, 37,57 s\n"
                                           "lecturas: 2, del 2026-12-20 12:00:00 al 2026-12-24 00:00:00 (3,5 d\xC3\xAD" "as)\n"
                                           "ritmo: 10,57 s al d\xC3\xAD" "a (\xC2\xB1" "0,60)\n"
+                                          "el temporizador en uso, tickwise@10.57.timer, coincide con las lecturas\n"
                                           "el reloj ahora, seg\xC3\xBAn las lecturas: 37,6 s atrasado (\xC2\xB1" "2,7 s)\n"
                                           "reloj de tiempo real (RTC): ninguno\n"
                                           "NTP: ning\xC3\xBAn servicio de hora mantiene en hora el reloj\n"
@@ -235,6 +236,7 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
                                           "at 10.57 s a day: 37.57 s owed now\n"
                                           "readings taken: 2, from 2026-12-20 12:00:00 to 2026-12-24 00:00:00 (3.5 days)\n"
                                           "rate: 10.57 s a day (+-0.60)\n"
+                                          "the timer in use, tickwise@10.57.timer, agrees with the readings\n"
                                           "the clock now, by the readings: 37.6 s behind (+-2.7 s)\n"
                                           "hardware clock: none\n"
                                           "NTP: no time service keeps the clock\n", dir_));
