@@ -1,6 +1,7 @@
 // The readings' parsers on any bytes, in Europe/Madrid on its spring-forward
 // day: no crash; an Ok time is after 1970, reads back in local time as the
-// fields typed, in range, and written out again names the same moment; an ok
+// fields typed, in range (an undated one within half a day of the clock),
+// and written out again names the same moment; an ok
 // offset is finite, is what strtod makes of the number, and every plain
 // finite number is ok.
 
@@ -36,14 +37,13 @@ void check_time(const char* text) {
         local.tm_hour > 23 || local.tm_mday < 1 || local.tm_mday > 31 || local.tm_mon < 0 || local.tm_mon > 11)
         std::abort();
 
-    // The fields typed: a date and a time, or a time on today's local date.
+    // The fields typed: a date and a time, or a time nearest the clock, within
+    // half a day of it, on the local date it falls on.
     int year, month, day, hour, minute, second;
     if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6) {
         if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) != 3) std::abort();
-        const time_t today = static_cast<time_t>(TODAY);
-        tm now;
-        localtime_r(&today, &now);
-        year = now.tm_year + 1900, month = now.tm_mon + 1, day = now.tm_mday;
+        if (r.seconds - TODAY > 43200 || TODAY - r.seconds > 43200) std::abort();
+        year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
     }
     if (local.tm_year + 1900 != year || local.tm_mon + 1 != month || local.tm_mday != day || local.tm_hour != hour ||
         local.tm_min != minute || local.tm_sec != second)
