@@ -36,6 +36,9 @@ constexpr double OFF_SHARE_NOTED = 0.05;
 // A reading more than BIG_OFFSET off is confirmed only by the next one
 // within this: a minute later does, a week later cannot tell a slip apart.
 constexpr double CONFIRM_WITHIN = 3600.0;  // seconds
+// Two readings closer than this may be one typed twice (Enter pressed twice),
+// and outvote nothing together; "one more a minute from now" does.
+constexpr std::int64_t OUTVOTE_APART = 30 * NANOS_PER_SECOND;
 // Before a rate, the earliest a reading is asked for again after the last.
 constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
@@ -260,22 +263,30 @@ bool misses(const Miss& m) {
 
 // Where each reading stands, oldest first: each is judged against the fit of
 // those before it that stand, or, before there is a fit, against the last
-// of them; one more than BIG_OFFSET off waits for the next to agree.
-void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_use) {
+// of them; one more than BIG_OFFSET off waits for the next to agree. Those
+// `outvoted` stand aside. Returns the first reading to stand when it stood
+// alone (nothing before it, not set, not confirmed), and MAX_READINGS else.
+std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_use,
+                  const std::array<bool, MAX_READINGS>& outvoted) {
     std::array<Reading, MAX_READINGS> in{};
     for (std::size_t i = 0; i < record.count; ++i) {
         in[i] = fit_reading(record.readings[i], true);
-        v.standing[i] = i < v.left_out ? Standing::LeftOut : Standing::Fitted;
-        v.confirmed_by[i] = MAX_READINGS;
+        v.standing[i] = i < v.left_out ? Standing::LeftOut : outvoted[i] ? Standing::Outvoted : Standing::Fitted;
+        v.confirmed_by[i] = v.against_alone[i] = MAX_READINGS;
+        v.alone[i] = false;
     }
     std::size_t last = MAX_READINGS;  // the latest Fitted so far
+    std::size_t stood = 0;            // how many stand so far
+    std::size_t lone = MAX_READINGS;  // the first to stand, while it stands alone
     for (std::size_t i = v.left_out; i < record.count; ++i) {
         Reading& r = in[i];
+        if (v.standing[i] == Standing::Outvoted) continue;
         // A reading the clock was set to (--set) is the user's own word for it.
         const std::int64_t set_after = i + 1 < record.count ? record.readings[i + 1].set : record.set;
         if (set_after != record.readings[i].set) {
             r.excluded = false;
             last = i;
+            ++stood;
             continue;
         }
         const RateFit before = fit_rates({in.data(), i});
@@ -308,7 +319,8 @@ void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_u
         std::size_t near = i;
         while (near > v.left_out && in[i].clock - in[near - 1].clock <= CONFIRM_WITHIN) --near;
         for (std::size_t j = near; j < i && !misses(miss); ++j) {
-            if (v.standing[j] == Standing::Unconfirmed) continue;  // the likelier slip
+            // the likelier slips
+            if (v.standing[j] == Standing::Unconfirmed || v.standing[j] == Standing::Outvoted) continue;
             const Miss pair = pairwise_miss(in[j], r, RateFit::NaN, RateFit::NaN);
             if (misses(pair)) miss = pair;
         }
@@ -316,6 +328,7 @@ void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_u
             v.standing[i] = Standing::Outlier;
             v.miss[i] = miss.by;
             v.miss_sigma[i] = miss.sigma;
+            if (stood == 1 && last == lone) v.against_alone[i] = lone;
             continue;
         }
         // More than BIG_OFFSET off: made up only where the fit of the others
@@ -336,7 +349,10 @@ void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_u
             }
         }
         r.excluded = false;
+        v.alone[i] = last == MAX_READINGS && r.offset > 0;
+        if (last == MAX_READINGS && v.confirmed_by[i] == MAX_READINGS) lone = i;
         last = i;
+        ++stood;
     }
     // An outlier the next reading agrees with, both missing the others: a shift.
     for (std::size_t i = v.left_out; i + 1 < record.count; ++i) {
@@ -346,12 +362,32 @@ void stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUse& in_u
     }
     v.owed = last;
     v.fit = fit_rates({in.data(), record.count});
+    return stood > 0 && lone != MAX_READINGS ? lone : MAX_READINGS;
 }
 
 ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}) {
     ReadingsView v;
     v.left_out = left_out_of(record, v.left_out_by_ntp);
-    stand(record, v, in_use);
+    // Two readings that agree with each other outvote one alone before them
+    // that they both miss: it stands aside, and the rest are judged again.
+    std::array<bool, MAX_READINGS> outvoted{};
+    for (;;) {
+        const std::size_t lone = stand(record, v, in_use, outvoted);
+        std::size_t shifted = MAX_READINGS;
+        for (std::size_t i = lone + 1; lone != MAX_READINGS && i + 1 < record.count; ++i) {
+            if (v.standing[i] == Standing::Fitted) break;
+            // Not by more than BIG_OFFSET: a wrong hour or zone is the slip
+            // a user repeats, and it outvotes nothing.
+            if (v.standing[i] == Standing::Shift) {
+                if (record.readings[i + 1].clock - record.readings[i].clock > OUTVOTE_APART &&
+                    std::fabs(v.miss[i]) <= BIG_OFFSET)
+                    shifted = i;
+                break;
+            }
+        }
+        if (shifted == MAX_READINGS) break;
+        outvoted[lone] = true;
+    }
     std::array<Reading, MAX_READINGS> in{};
     std::size_t n = 0;  // the Fitted ones, in order
     for (std::size_t i = 0; i < record.count; ++i)
@@ -492,6 +528,9 @@ Plan decide_reading(const Observation& seen) {
     plan.kind = Plan::Reading;
     plan.readings = record;
     plan.view = view_of(record);
+    for (std::size_t j = 0; j + 1 < record.count; ++j)
+        if (plan.view.standing[j] == Standing::Outvoted && before.standing[j] != Standing::Outvoted)
+            plan.view.outvoted_now = j;
     advise(plan.view, seen);
     plan.timers = seen.timers;
     plan.directory = seen.directory;
@@ -602,9 +641,11 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     // No more than the reading that stood before it, carried on at the rates
     // in use, and the two readings' honest uncertainty: what the rates do not
     // explain waits for the next reading, behind, never ahead.
-    double offset = latest.offset;
+    // One reading alone is not made up: nothing yet tells a slip from the clock.
+    double offset = RateFit::NaN;
     for (std::size_t j = at; j-- > v.left_out;) {
         if (!stands(j)) continue;
+        offset = latest.offset;
         const KeptReading& prev = next.readings[j];
         const double running = seconds_of(latest.running - prev.running);
         const double between = seconds_of(latest.clock - prev.clock) - seconds_of(moved(latest) - moved(prev));
@@ -620,6 +661,10 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     const std::int64_t now_ns = moment_of(seen.now, seen.now_nanoseconds);
     if (set_by_something_else(latest, seen.boot.id, now_ns, seen.boot.boottime, moved(next) - moved(latest))) {
         latest.applied = true;
+        owed = MAX_READINGS;
+        return 0.0;
+    }
+    if (offset != offset) {
         owed = MAX_READINGS;
         return 0.0;
     }

@@ -104,8 +104,10 @@ enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTi
 // Unconfirmed, more than BIG_OFFSET off with no other reading agreeing yet;
 // Outlier, missing the fit of the others by more than OUTLIER_SIGMAS times
 // the combined uncertainty (and more than OUTLIER_FLOOR); Shift, an outlier
-// the next reading agrees with (the clock was set, or its rate changed).
-enum class Standing { Fitted, LeftOut, Unconfirmed, Outlier, Shift };
+// the next reading agrees with (the clock was set, or its rate changed);
+// Outvoted, a reading alone that the two after it, agreeing with each
+// other, disagree with: the likelier slip.
+enum class Standing { Fitted, LeftOut, Unconfirmed, Outlier, Shift, Outvoted };
 
 inline constexpr double BIG_OFFSET = 120.0;    // seconds
 inline constexpr double OUTLIER_SIGMAS = 3.0;
@@ -122,6 +124,13 @@ struct ReadingsView {
     std::array<double, MAX_READINGS> miss_sigma{};  // and its combined uncertainty
     // More than BIG_OFFSET off and Fitted because this reading agrees; MAX_READINGS: none.
     std::array<std::size_t, MAX_READINGS> confirmed_by{};
+    // Fitted and behind, with no earlier reading standing, and not set:
+    // nothing yet corroborates its offset, not made up until another agrees.
+    std::array<bool, MAX_READINGS> alone{};
+    // Outlier against a reading alone (which of the two slipped is not yet
+    // known): that reading; MAX_READINGS: none.
+    std::array<std::size_t, MAX_READINGS> against_alone{};
+    std::size_t outvoted_now = MAX_READINGS;  // a reading's run: the reading it has just outvoted
     std::size_t owed = MAX_READINGS;  // the latest Fitted reading, whose offset a correcting run may owe; none: MAX_READINGS
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
     std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none

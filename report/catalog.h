@@ -158,6 +158,10 @@ enum MessageKey {
     X(READING_LISTED_AHEAD, 5)           /* as READING_LISTED */                    \
     X(READING_LISTED_ALONE_AHEAD, 4)     /* as READING_LISTED_ALONE */              \
     X(READING_SINCE_GAINED, 4)           /* number, days, seconds gained, stepped */ \
+    X(READING_ALONE, 1)                  /* number */                              \
+    X(READING_DISAGREES, 4)              /* number, the number, seconds, uncertainty */ \
+    X(READING_OUTVOTED, 4)               /* number, the two numbers, number */     \
+    X(READING_WHY_OUTVOTED, 0)                                                     \
     /* --status, on standard output. */                                           \
     X(STATUS_DIRECTORY, 1)               /* the directory's full path */            \
     X(STATUS_RECORD, 2)                  /* date and time, the carry */             \

@@ -203,6 +203,16 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_LISTED_AHEAD, "reading %s: %s, %s s ahead (+-%s s), residual %s s"},
         {READING_LISTED_ALONE_AHEAD, "reading %s: %s, %s s ahead (+-%s s)"},
         {READING_SINCE_GAINED, "since reading %s, %s days before: gained %s s, with %s s stepped by tickwise"},
+        {READING_ALONE,
+         "reading %s is not made up until another reading agrees with it: take one more a minute from now, or "
+         "set the clock to it with --set"},
+        {READING_DISAGREES,
+         "reading %s disagrees with reading %s by %s s (+-%s s): one of them is a slip, and neither is made up; "
+         "take one more a minute from now to tell which"},
+        {READING_OUTVOTED,
+         "reading %s is outvoted: the readings %s and %s agree with each other but not with it; it is kept but "
+         "not used: if it was a slip, drop it with --forget-reading %s"},
+        {READING_WHY_OUTVOTED, "the two readings after it agree with each other but not with it"},
         {STATUS_DIRECTORY, "directory: %s"},
         {STATUS_RECORD, "last correction: %s, carrying %s s"},
         {STATUS_NO_RECORD, "last correction: none; a run without a rate records a baseline"},

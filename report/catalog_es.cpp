@@ -302,6 +302,16 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {READING_LISTED_AHEAD, "lectura %s: %s, %s s de adelanto (±%s s), residuo %s s"_cp850},
         {READING_LISTED_ALONE_AHEAD, "lectura %s: %s, %s s de adelanto (±%s s)"_cp850},
         {READING_SINCE_GAINED, "desde la lectura %s, hace %s días: se ha adelantado %s s, con %s s adelantados por tickwise"_cp850},
+        {READING_ALONE,
+         "la lectura %s no se corrige hasta que otra lectura coincida con ella: tome otra dentro de un minuto, o "
+         "ponga el reloj en hora según ella con --set"_cp850},
+        {READING_DISAGREES,
+         "la lectura %s no coincide con la lectura %s: se aparta %s s (±%s s); una de las dos es un error, y no "
+         "se corrige ninguna; tome otra dentro de un minuto para saber cuál"_cp850},
+        {READING_OUTVOTED,
+         "la lectura %s queda descartada: las lecturas %s y %s coinciden entre sí, pero no con ella; se guarda, "
+         "pero no se usa: si fue un error, bórrela con --forget-reading %s"_cp850},
+        {READING_WHY_OUTVOTED, "las dos lecturas siguientes coinciden entre sí, pero no con ella"_cp850},
         {STATUS_DIRECTORY, "directorio: %s"_cp850},
         {STATUS_RECORD, "última corrección: %s, con una fracción pendiente de %s s"_cp850},
         {STATUS_NO_RECORD, "última corrección: ninguna; una ejecución sin ritmo registra una referencia"_cp850},

@@ -102,6 +102,7 @@ static void say_not_fitted(const ReadingsView& v, std::size_t i, Report& report)
     case Standing::Unconfirmed: return report.say<READING_NOT_FITTED>(number, READING_WHY_UNCONFIRMED);
     case Standing::Outlier: return report.say<READING_NOT_FITTED>(number, READING_WHY_OUTLIER);
     case Standing::Shift: return report.say<READING_NOT_FITTED>(number, READING_WHY_SHIFT);
+    case Standing::Outvoted: return report.say<READING_NOT_FITTED>(number, READING_WHY_OUTVOTED);
     case Standing::Fitted:
     case Standing::LeftOut: return;
     }
@@ -154,15 +155,25 @@ static void say_standing(const ReadingsView& v, std::size_t i, Report& report) {
     switch (v.standing[i]) {
     case Standing::Unconfirmed: return report.say<READING_UNCONFIRMED>(number, number);
     case Standing::Outlier:
+        if (v.against_alone[i] < i)
+            return report.say<READING_DISAGREES>(number, V::number(static_cast<std::int64_t>(v.against_alone[i] + 1)),
+                                                 Decimal(v.miss[i], 1, point), Decimal(v.miss_sigma[i], 1, point));
         return report.say<READING_OUTLIER>(number, Decimal(v.miss[i], 1, point), Decimal(v.miss_sigma[i], 1, point),
                                            number);
     case Standing::Shift:
         return report.say<READING_SHIFT>(V::number(static_cast<std::int64_t>(i)), number,
                                          V::number(static_cast<std::int64_t>(i)));
     case Standing::Fitted:
+        if (v.outvoted_now < i) {
+            const V outvoted = V::number(static_cast<std::int64_t>(v.outvoted_now + 1));
+            report.say<READING_OUTVOTED>(outvoted, V::number(static_cast<std::int64_t>(i)), number, outvoted);
+        }
         if (v.confirmed_by[i] < i)
             report.say<READING_CONFIRMED>(number, V::number(static_cast<std::int64_t>(v.confirmed_by[i] + 1)));
+        else if (v.alone[i])
+            report.say<READING_ALONE>(number);
         return;
+    case Standing::Outvoted:
     case Standing::LeftOut: return;
     }
 }

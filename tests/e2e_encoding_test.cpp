@@ -571,6 +571,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .status = 0,
          .err = ES + "se ha guardado la primera lectura en {dir}/duvavud.readings\n",
          .out = "lectura 1: el reloj va 2,5 s atrasado (±1,0 s)\n"
+                "la lectura 1 no se corrige hasta que otra lectura coincida con ella: tome otra dentro de un "
+                "minuto, o ponga el reloj en hora según ella con --set\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
         {.name = "reading_ahead",
@@ -685,6 +687,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .err = "",
          .out = "lectura 2: el reloj va 20,0 s atrasado (±1,0 s)\n"
                 "desde la lectura 1, hace 2,0 días: ha perdido 20,0 s, de los que tickwise ha adelantado 0,0 s\n"
+                "la lectura 2 no se corrige hasta que otra lectura coincida con ella: tome otra dentro de un "
+                "minuto, o ponga el reloj en hora según ella con --set\n"
                 "no se tienen en cuenta las lecturas anteriores a la lectura 2: otro programa puso en hora el reloj "
                 "después de tomarlas\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "

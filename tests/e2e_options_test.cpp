@@ -145,6 +145,8 @@ std::vector<E2ECase> forms() {
          .state = NONE,
          .expect = {.status = 0,
                     .out = "lectura 1: el reloj va 27,0 s atrasado (\xF1" "1,0 s)\n"
+                           "la lectura 1 no se corrige hasta que otra lectura coincida con ella: tome otra dentro "
+                           "de un minuto, o ponga el reloj en hora seg\xA3n ella con --set\n"
                            "a\xA3n no hay ritmo: las lecturas abarcan menos de un d\xA1" "a; tome otra lectura despu\x82s "
                            "del 1996-01-17 20:00:00\n",
                     .err = "tickwise_es: simulaci\xA2n: se guardar\xA1" "a la lectura en duvavud.readings\n",

@@ -109,20 +109,65 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     EXPECT_EQ(o.err, "tickwise_en: no readings to forget\n");
 }
 
-// The offset a reading finds is owed at the next correcting run, once.
-TEST_F(Readings, AReadingAlsoCorrects) {
+// The offset a reading finds is owed at the next correcting run, once, when
+// another reading agrees with it: alone, nothing tells a slip from the clock.
+TEST_F(Readings, AReadingAlsoCorrectsOnceAnotherAgrees) {
     dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
     Outcome o = run("2026-12-21 12:00:00", 1000, {"--reading", "2026-12-21 12:00:30"});
     ASSERT_EQ(o.status, 0) << o.err;
-    // A day at 5 s a day owes 5 s; the reading found 30 s behind.
+    // A day at 5 s a day owes 5 s; the reading alone, found 30 s behind, is not owed.
     o = run("2026-12-21 12:00:00", 1001, {"5"});
     EXPECT_EQ(o.status, 0) << o.err;
     ASSERT_EQ(o.clock_calls.size(), 1u);
-    EXPECT_EQ(o.clock_calls[0].seconds, 30);
+    EXPECT_EQ(o.clock_calls[0].seconds, 5);
+    // A minute later the clock is 25 s behind, as the first said with the 5 s
+    // stepped since: the two agree, and the 25 s is owed. (Each step moves
+    // the clock against the monotonic clock.)
+    o = run("2026-12-21 12:01:00", 1055, {"--reading", "2026-12-21 12:01:25"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.find("not made up"), std::string::npos) << o.out;
+    o = run("2026-12-21 12:02:00", 1115, {"5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].seconds, 25);
     // Owed once: the next day owes its 5 s only.
-    o = run("2026-12-22 12:00:00", 1001 + DAY, {"5"});
+    o = run("2026-12-22 12:02:00", 1090 + DAY, {"5"});
     ASSERT_EQ(o.clock_calls.size(), 1u);
     EXPECT_EQ(o.clock_calls[0].seconds, 5);
+}
+
+// A first reading typed 30 s late: alone it is not made up; the next, right,
+// disagrees with it and neither is; a third agreeing with the second outvotes
+// the first, and only the right offset is made up.
+TEST_F(Readings, TwoThatAgreeOutvoteAFirstReadingAlone) {
+    dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 21, 12, 0, 0)), 0.0f));
+    Outcome o = run("2026-12-21 12:00:05", 1000, {"--reading", "12:00:35"});
+    EXPECT_EQ(o.out, "reading 1: the clock is 30.0 s behind (+-0.3 s)\n"
+                     "reading 1 is not made up until another reading agrees with it: take one more a minute from "
+                     "now, or set the clock to it with --set\n"
+                     "no rate yet: the readings span less than a day; read again after 2026-12-22 12:00:05\n");
+    o = run("2026-12-21 12:01:00", 1055, {"--reading", "12:01:05.4"});
+    EXPECT_EQ(o.out, "reading 2: the clock is 5.4 s behind (+-0.3 s)\n"
+                     "since reading 1, 0.0 days before: gained 24.6 s, with 0.0 s stepped by tickwise\n"
+                     "reading 2 disagrees with reading 1 by -24.6 s (+-0.4 s): one of them is a slip, and neither is "
+                     "made up; take one more a minute from now to tell which\n"
+                     "no rate yet: the readings span less than a day; read again after 2026-12-22 12:00:05\n");
+    o = run("2026-12-21 12:02:00", 1115, {"--reading", "12:02:05.3"});
+    EXPECT_EQ(o.out, "reading 3: the clock is 5.3 s behind (+-0.3 s)\n"
+                     "since reading 2, 0.0 days before: gained 0.1 s, with 0.0 s stepped by tickwise\n"
+                     "reading 1 is outvoted: the readings 2 and 3 agree with each other but not with it; it is kept "
+                     "but not used: if it was a slip, drop it with --forget-reading 1\n"
+                     "no rate yet: the readings span less than a day; read again after 2026-12-22 12:01:00\n");
+    o = run("2026-12-21 12:02:00", 1115, {"--readings"});
+    EXPECT_NE(o.out.find("reading 1 is left out of the rate: the two readings after it agree with each other but "
+                         "not with it\n"),
+              std::string::npos)
+        << o.out;
+    // An hour at 240 s a day owes 10 s; the third found 5.3 s, and 9.7 s
+    // more were lost at that rate since: 14 s.
+    o = run("2026-12-21 13:00:00", 4595, {"240"});
+    ASSERT_EQ(o.clock_calls.size(), 1u) << o.err;
+    EXPECT_EQ(o.clock_calls[0].seconds, 14);
 }
 
 TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
@@ -334,8 +379,10 @@ TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
 // total, and the reading it made up stays owed to the next run.
 TEST_F(Readings, ARefusedStepLeavesTheReadingOwedAndItsSecondsUncounted) {
     dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
+    // Two readings a minute apart that agree: the latest is owed.
+    ASSERT_EQ(run("2026-12-21 11:59:00", 940, {"--behind", "30"}).status, 0);
     ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "30"}).status, 0);
-    ASSERT_EQ(readings().count, 1u);
+    ASSERT_EQ(readings().count, 2u);
 
     Outcome o = run(with(at("2026-12-21 12:00:00", 1001, {"5"}), &Invocation::answer_clock, false));
     EXPECT_EQ(o.status, 1);
@@ -344,10 +391,10 @@ TEST_F(Readings, ARefusedStepLeavesTheReadingOwedAndItsSecondsUncounted) {
     EXPECT_EQ(o.clock_calls[0].result, "-1 EPERM (Operation not permitted)");
     ReadingsRecord r = readings();
     EXPECT_EQ(r.stepped, 0);
-    EXPECT_FALSE(r.readings[0].applied);
+    EXPECT_FALSE(r.readings[1].applied);
     // --readings lists the reading where it was: nothing stepped since.
     const std::string listed = run("2026-12-21 12:00:00", 1001, {"--readings"}).out;
-    EXPECT_EQ(listed.substr(listed.find('\n') + 1, 39), "reading 1: 2026-12-21 12:00:00, 30.0 s ");
+    EXPECT_NE(listed.find("reading 2: 2026-12-21 12:00:00, 30.0 s "), std::string::npos) << listed;
 
     o = run("2026-12-21 12:00:00", 1001, {"5"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -355,7 +402,7 @@ TEST_F(Readings, ARefusedStepLeavesTheReadingOwedAndItsSecondsUncounted) {
     EXPECT_EQ(o.clock_calls[0].seconds, 30);
     r = readings();
     EXPECT_EQ(r.stepped, 30);
-    EXPECT_TRUE(r.readings[0].applied);
+    EXPECT_TRUE(r.readings[1].applied);
 }
 
 // What an interrupted save left is removed before the reading is saved.
@@ -405,8 +452,9 @@ TEST_F(Readings, AReadingIsOwedOnceWhateverTheRateAfter) {
         SCOPED_TRACE(rate);
         dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
         std::filesystem::remove(dir_.path() / "duvavud.readings");
+        ASSERT_EQ(run("2026-12-20 11:59:00", 940, {"--behind", "30"}).status, 0);
         ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "30"}).status, 0);
-        // A day at 5 s a day, and the reading's 30 s.
+        // A day at 5 s a day, and the readings' 30 s.
         Outcome o = run("2026-12-21 12:00:00", 1000 + DAY, {"5"});
         ASSERT_EQ(o.clock_calls.size(), 1u) << o.err;
         EXPECT_EQ(o.clock_calls[0].seconds, 35);
@@ -444,13 +492,14 @@ TEST_F(Readings, AClockSetByHandWithinTheBootIsNoLongerOwed) {
         dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
         std::filesystem::remove(dir_.path() / "duvavud.readings");
         std::filesystem::remove(dir_.path() / "duvavud.clocks");
+        ASSERT_EQ(run("2026-12-21 11:59:00", 940, {"--behind", "30"}).status, 0);
         ASSERT_EQ(run("2026-12-21 12:00:00", 1000, {"--behind", "30"}).status, 0);
         Invocation how = at("2026-12-21 13:00:00", k.monotonic, {k.rate}, "en", k.boottime);
         if (k.other_boot) how.boot_id = (stand_in_.path() / "other_boot_id").string();
         const Outcome o = run(how);
         ASSERT_EQ(o.clock_calls.size(), 1u) << o.err;
         EXPECT_EQ(o.clock_calls[0].seconds, k.step);
-        EXPECT_TRUE(readings().readings[0].applied);
+        EXPECT_TRUE(readings().readings[1].applied);
     }
 }
 

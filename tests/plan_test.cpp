@@ -410,14 +410,21 @@ TEST(DecideReadings, RefuseWhatIsNoTimeOrNoClockCouldMean) {
 }
 
 TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
-    // The state owes 15.25 s; the latest reading, a day ago, found 40 s and
-    // the rate has lost 10 s since: 50 s owed in all.
+    // The state owes 15.25 s; the latest reading, a day ago, found 40 s (the
+    // one before it, an hour earlier, agrees) and the rate has lost 10 s
+    // since: 50 s owed in all.
     Observation o = seen(10, loaded(LAST, 0.25f));
     o.boot.id = BOOT_A;
     o.boot.monotonic = o.boot.boottime = 90000 * NS;
     ReadingsRecord r;
     r.boot = BOOT_A;
     r.monotonic = 3600 * NS;
+    KeptReading before;
+    before.clock = (NOW - 90000) * NS;
+    before.offset = 39.6;
+    before.sigma = 0.3;
+    before.boot = BOOT_A;
+    add_reading(r, before);
     KeptReading k;
     k.clock = (NOW - 86400) * NS;
     k.offset = 40.0;
@@ -432,7 +439,7 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     ASSERT_TRUE(plan.readings);
     EXPECT_EQ(plan.readings->stepped, 50);
     EXPECT_EQ(plan.readings->running, (90000 - 3600) * NS);
-    EXPECT_TRUE(plan.readings->readings[0].applied);
+    EXPECT_TRUE(plan.readings->readings[1].applied);
     EXPECT_TRUE(plan.reading_owed);
     // Once owed, it is not owed again.
     Observation later = o;
@@ -444,9 +451,18 @@ TEST(DecideReadings, ACorrectingRunOwesTheLatestReadingAndCountsItsStep) {
     set_by_hand.boot.boottime -= 60 * NS;
     const Plan after_hand = decide(set_by_hand);
     EXPECT_EQ(after_hand.seconds, 15);
-    EXPECT_TRUE(after_hand.readings->readings[0].applied);
+    EXPECT_TRUE(after_hand.readings->readings[1].applied);
+    // Alone, nothing corroborates it, and it is not owed.
+    ReadingsRecord alone = r;
+    alone.readings[0] = alone.readings[1];
+    alone.readings[1] = {};
+    alone.count = 1;
+    o.readings = kept(alone);
+    EXPECT_EQ(decide(o).seconds, 15);
+    EXPECT_FALSE(decide(o).readings->readings[0].applied);
     // A reading that found the clock less behind than the state owes adds nothing.
-    r.readings[0].offset = 1.0;
+    r.readings[0].offset = 1.0 - 0.4;
+    r.readings[1].offset = 1.0;
     o.readings = kept(r);
     EXPECT_EQ(decide(o).seconds, 15);
 }
@@ -510,7 +526,22 @@ TEST(DecideReadings, NoSlipPutsTheClockAhead) {
         // Confirmed a minute later: a clock really an hour behind is made up.
         {"an_hour_off_confirmed", {{1, 3605}, {1 - 1.0 / 60, 3605.2}}, {S::Fitted, S::Fitted}, 3605},
         // The slip seen and the true offset typed next: only it is made up.
-        {"an_hour_off_then_right", {{1, 3605}, {1 - 1.0 / 60, 25}}, {S::Unconfirmed, S::Fitted}, 25},
+        // The slip seen and the true offset typed next: it stands alone until
+        // one more agrees with it, and only it is made up.
+        {"an_hour_off_then_right", {{1, 3605}, {1 - 1.0 / 60, 25}}, {S::Unconfirmed, S::Fitted}, 11},
+        {"an_hour_off_then_right_twice", {{1, 3605}, {1 - 1.0 / 60, 25}, {1 - 2.0 / 60, 25.1}},
+         {S::Unconfirmed, S::Fitted, S::Fitted}, 25},
+        // The first reading typed 30 s late: nothing yet tells it from the
+        // clock, and it is not made up until another agrees with it.
+        {"a_first_reading_alone", {{1, 35}}, {S::Fitted}, 11},
+        {"a_first_reading_confirmed", {{1, 35}, {1 - 1.0 / 60, 35.1}}, {S::Fitted, S::Fitted}, 35},
+        {"a_first_reading_then_the_right_one", {{1, 35}, {1 - 1.0 / 60, 5}}, {S::Fitted, S::Outlier}, 11},
+        // Two more a minute apart that agree outvote the first; Enter pressed
+        // twice on one slip outvotes nothing.
+        {"a_first_reading_outvoted", {{1, 65}, {1 - 1.0 / 60, 35}, {1 - 2.0 / 60, 35.1}},
+         {S::Outvoted, S::Fitted, S::Fitted}, 35},
+        {"a_slip_typed_twice", {{1, 5}, {1 - 1.0 / 60, 35}, {1 - 1.0 / 60 - 1.0 / 3600, 35}},
+         {S::Fitted, S::Shift, S::Shift}, 11},
         // Enter pressed 14 s late after ten consistent days: an outlier.
         {"enter_pressed_early", ten_days({{1, 1.0 + 7.3 * 10 + 14}}), with({S::Outlier}), 11},
         // Two that agree with each other and not with the ten: the clock was set.

@@ -1,6 +1,6 @@
 // A user taking readings with the slips people make, over the real run, for a
-// thousand seeds: a wrong hour, a 12-hour slip, a time typed seconds late on
-// top of consistent readings, a reading across midnight or in the repeated
+// thousand seeds: a wrong hour, a 12-hour slip, a time typed seconds late (the
+// first reading included), a reading across midnight or in the repeated
 // autumn hour, two readings in one second, a night between two readings.
 // Whatever is typed, the clock is never put ahead of true time by more than a
 // second and the honest uncertainty of the readings made up.
@@ -139,8 +139,6 @@ Outcome simulate(std::uint64_t seed, bool two_rates) {
         if (ahead > o.worst_ahead) o.worst_ahead = ahead;
     };
     run({});  // the baseline
-    int good = 0;  // consistent readings so far
-    std::int64_t first_good = 0, last_good = 0;
     std::int64_t next_run = machine.system.reading(machine.now) + RUN_EVERY;
     std::int64_t next_reading = start + static_cast<std::int64_t>((1 + 3 * uniform(random)) * DAY);
     const std::int64_t end = start + DAYS * DAY;
@@ -150,14 +148,13 @@ Outcome simulate(std::uint64_t seed, bool two_rates) {
         const std::int64_t due = machine.system.reaches(machine.now, next_run);
         if (next_reading < due) {
             machine.now = next_reading;
-            // The slip this reading makes, if any; a time typed late only on
-            // top of consistent readings over days, once they give a rate:
-            // before, nothing tells a few seconds' slip from the clock.
+            // The slip this reading makes, if any: the first reading, alone,
+            // may be typed late too.
             const double pick = uniform(random);
             Slip slip = Slip::None;
             if (pick < 0.1) slip = Slip::WrongHour;
             else if (pick < 0.15) slip = Slip::TwelveHours;
-            else if (pick < 0.25 && good >= 3 && last_good - first_good > 2 * DAY) slip = Slip::TypedLate;
+            else if (pick < 0.25) slip = Slip::TypedLate;
             else if (pick < 0.3) slip = Slip::Twice;
             std::int64_t shown = machine.now + static_cast<std::int64_t>(honest(random) * static_cast<double>(NS));
             if (slip == Slip::WrongHour) shown += (uniform(random) < 0.5 ? -1 : 1) * HOUR;
@@ -176,8 +173,6 @@ Outcome simulate(std::uint64_t seed, bool two_rates) {
                             truly, machine.ahead());
             ++o.readings;
             o.slips += slip != Slip::None;
-            if (slip == Slip::None && good++ == 0) first_good = machine.now;
-            if (slip == Slip::None) last_good = machine.now;
             // Now and then one just before midnight, and a reading or two a
             // minute after a slip, as a user who sees it would take.
             const double gap = uniform(random) < 0.2 ? 1.0 / 1440 : 1 + 4 * uniform(random);
