@@ -216,6 +216,7 @@ Arguments parse_arguments(int argc, char** argv) {
             extra_at = i;
         }
     }
+    args.automatic = args.rate != nullptr && std::string_view(args.rate) == AUTO;
     // --set sets the clock to a reading, and to nothing else.
     if (args.set && args.action != Arguments::Reading) return refuse(Arguments::SetAlone, "--set");
     // A run takes one rate, and --status one or none; the reading options take none.

@@ -3,6 +3,7 @@
 // The command line: the options wherever they stand, and the rate.
 
 #include <cstddef>
+#include <string_view>
 #include <optional>
 
 namespace tickwise {
@@ -49,6 +50,7 @@ struct Arguments {
     bool dry_run = false;
     bool quiet = false;             // no line for a new baseline
     const char* rate = nullptr;     // null: a recording run (Status: the timers' rates)
+    bool automatic = false;         // the rate is "auto": the rates the readings give, at each run
     const char* directory = nullptr;  // --directory DIR: where the files are kept; null: the current one
     // Unknown, Missing: the option; Twice: the second option's name; Extra:
     // the argument; Unquoted: the time after the date.
@@ -61,6 +63,9 @@ struct Arguments {
     // not a whole number from 1 (digits alone); held at READING_NUMBER_HELD.
     std::size_t forget = 0;
 };
+
+// The rate argument that runs at the rates the readings give.
+inline constexpr std::string_view AUTO = "auto";
 
 // Beyond any count of readings kept: a larger number is held here.
 inline constexpr std::size_t READING_NUMBER_HELD = 1'000'000;

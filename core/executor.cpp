@@ -140,13 +140,24 @@ Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& r
     case Plan::Step:
         report.measurement(plan.measurement);
         report.total(plan.total);
+        say_auto_rates(plan, diagnostics);
         step(plan, changes, was, effects, report, diagnostics, done);
+        say_reading_due(plan, diagnostics);
         return done;
     case Plan::Report:
+        // Awaiting a rate, auto says why instead of what nothing was owed.
+        if (plan.automatic.awaiting != Plan::Automatic::NotAwaiting) {
+            say_awaiting(plan, diagnostics);
+            break;
+        }
         report.measurement(plan.measurement);
         report.total(plan.total);
+        say_reading_due(plan, diagnostics);
         break;
-    case Plan::Record: say_damage(plan.damage, diagnostics); break;
+    case Plan::Record:
+        say_damage(plan.damage, diagnostics);
+        say_awaiting(plan, diagnostics);
+        break;
     case Plan::Status: say_status(plan, report); return done;
     case Plan::Reading:
         if (plan.set_by) {

@@ -39,6 +39,11 @@ constexpr double CONFIRM_WITHIN = 3600.0;  // seconds
 // Two readings closer than this may be one typed twice (Enter pressed twice),
 // and outvote nothing together; "one more a minute from now" does.
 constexpr std::int64_t OUTVOTE_APART = 30 * NANOS_PER_SECOND;
+// A reading is due when the clock may be this far off by the readings' own
+// uncertainty, and after DUE_MOST days at the latest: the seasons move a
+// crystal's rate more than its fit can tell within a month.
+constexpr double DUE_OFFSET = 1.0;  // seconds
+constexpr double DUE_MOST = 31.0;   // days
 // Before a rate, the earliest a reading is asked for again after the last.
 constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
@@ -101,7 +106,9 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
                              ? compute_two_rate_correction(rate, *seen.off_rate, low_32_bits(now), state, split->running,
                                                            split->off, split->measured + extra)
                              : compute_correction(rate, low_32_bits(now), state, extra);
-    if (c.due && c.step > STEP_LIMIT) {
+    // Awaiting a rate, the time is divided and kept, and nothing made due.
+    const bool due = c.due && !seen.awaiting;
+    if (due && c.step > STEP_LIMIT) {
         Refusal r;
         r.kind = Refusal::StepOverADay;
         r.seconds = c.step;
@@ -110,10 +117,10 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
         return refuse(r);
     }
     Plan plan;
-    plan.kind = c.due ? Plan::Step : Plan::Report;
+    plan.kind = due ? Plan::Step : Plan::Report;
     plan.measurement = {last_update, now, c.elapsed, c.accrued, c.carried_in};
     plan.total = c.total;
-    if (!c.due) return plan;
+    if (!due) return plan;
     plan.record = {low_32_bits(now), c.carry_out};
     plan.old_record = state;
     plan.seconds = c.step;
@@ -365,6 +372,18 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
     return stood > 0 && lone != MAX_READINGS ? lone : MAX_READINGS;
 }
 
+// Days from the latest reading that stands until the clock, corrected at
+// the rates less AUTO_SIGMAS of theirs, may be DUE_OFFSET off: behind by
+// that and one standard deviation more, within [1, DUE_MOST] days.
+double days_to_due(const ReadingsView& v) {
+    const RateFit& fit = v.fit;
+    const double share = v.off_share < 0 ? 0.0 : v.off_share > 1 ? 1.0 : v.off_share;
+    const double sigma =
+        fit.kind == FitKind::Two ? (1 - share) * fit.rate_sigma + share * fit.off_rate_sigma : fit.rate_sigma;
+    const double days = sigma > 0 ? DUE_OFFSET / ((AUTO_SIGMAS + 1) * sigma) : DUE_MOST;
+    return days < 1 ? 1 : days > DUE_MOST ? DUE_MOST : days;
+}
+
 ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}) {
     ReadingsView v;
     v.left_out = left_out_of(record, v.left_out_by_ntp);
@@ -415,6 +434,7 @@ ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}
         // None stands yet: another reading now, to confirm or put one right.
         v.read_again = record.readings[record.count - 1].clock / NANOS_PER_SECOND + 60;
     }
+    if (v.fit.kind != FitKind::None && v.fit.rate > 0 && n > 0) v.reading_due = static_cast<std::int64_t>(last + days_to_due(v) * SECONDS_A_DAY);
     return v;
 }
 
@@ -453,7 +473,8 @@ void advise(ReadingsView& v, const Observation& seen) {
     }
     for (std::size_t i = 0; i < seen.timers.count; ++i) {
         StatusOwed timer;
-        if (timer_rate(seen.timers.name[i].data(), timer) && agrees(fit, timer)) {
+        // auto follows the readings whatever they give.
+        if (timer_rate(seen.timers.name[i].data(), timer) && (timer.automatic || agrees(fit, timer))) {
             v.agreeing = i;
             v.advice = Advice::TimerAgrees;
             return;
@@ -697,7 +718,7 @@ Plan decide_correction(const Observation& seen, double extra) {
 }  // namespace
 
 bool needs_measure(const Observation& seen) {
-    return seen.rate && seen.off_rate && seen.boot_error == 0 && seen.clocks.status == FileStatus::Ok &&
+    return (seen.automatic || (seen.rate && seen.off_rate)) && seen.boot_error == 0 && seen.clocks.status == FileStatus::Ok &&
            seen.state.status == FileStatus::Ok && paired(seen.clocks.record, seen.state.record) &&
            seen.clocks.record.boot.id != seen.boot.id;
 }
@@ -726,6 +747,10 @@ bool timer_rate(std::string_view unit, StatusOwed& owed) {
         }
     }
     text[n] = '\0';
+    if (std::string_view(text) == AUTO) {
+        owed.parsed = owed.automatic = true;
+        return true;
+    }
     const Rate rate = parse_rate(text);
     if (!rate.has_digits || !rate.well_formed || !rate.in_range || (rate.off_per_day && !rate.off_has_digits)) return false;
     owed.parsed = true;
@@ -739,9 +764,17 @@ bool timer_rate(std::string_view unit, StatusOwed& owed) {
 void owed_now(const Observation& seen, StatusOwed& owed) {
     Observation at = seen;
     at.mode = Observation::Correct;
-    at.rate = owed.rate;
-    at.off_rate = owed.off_rate;
+    at.automatic = owed.automatic;
+    at.rate = owed.automatic ? std::nullopt : std::optional{owed.rate};
+    at.off_rate = owed.automatic ? std::nullopt : owed.off_rate;
     const Plan plan = decide_run(at);
+    if (owed.automatic) {
+        // At the rates auto would use now; none yet, nothing owed can be told.
+        const Plan::Automatic& a = plan.automatic;
+        owed.parsed = a.used;
+        owed.rate = a.at;
+        if (a.kind == FitKind::Two) owed.off_rate = a.off_at;
+    }
     owed.known = plan.kind == Plan::Report || plan.kind == Plan::Step;
     owed.total = plan.total;
     if (plan.kind == Plan::Refuse && plan.refusal.kind == Refusal::StepOverADay) {
@@ -802,6 +835,53 @@ Plan decide_status(const Observation& seen) {
     return plan;
 }
 
+// auto: a correcting run at the rates the readings give now, each less
+// AUTO_SIGMAS of its uncertainty (forward, never more than the clock can
+// have lost); before they give one, a run that keeps the baseline, the side
+// file and the RTC, counts itself in the readings, and steps nothing. Says
+// once a day when a reading is due.
+Plan decide_auto(const Observation& seen) {
+    Refusal refusal;
+    if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
+    const ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
+    const ReadingsView view = view_of(record);
+    const RateFit& fit = view.fit;
+    Plan::Automatic a;
+    a.kind = fit.kind;
+    a.rate = fit.rate, a.rate_sigma = fit.rate_sigma, a.off_rate = fit.off_rate, a.off_rate_sigma = fit.off_rate_sigma;
+    Observation at = seen;
+    at.automatic = false;
+    if (fit.kind == FitKind::None || !(fit.rate < FASTEST_RATE)) {
+        a.awaiting = record.count == 0 ? Plan::Automatic::NoReadings
+                     : fit.kind == FitKind::None ? Plan::Automatic::ReadAgain
+                                                 : Plan::Automatic::TooFast;
+        a.read_again = view.read_again;
+        at.awaiting = true;
+        at.rate = 0.0f;
+        at.off_rate = 0.0f;
+    } else {
+        a.used = true;
+        const double safe = fit.rate - AUTO_SIGMAS * fit.rate_sigma;
+        a.at = static_cast<float>(safe > 0 ? safe : 0.0);
+        a.off_at = fit.kind == FitKind::Two
+                       ? static_cast<float>(fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma)
+                       : a.at;
+        at.rate = a.at;
+        at.off_rate = a.off_at;
+    }
+    Plan plan = decide_run(at);
+    // Once a day, from the moment a reading is due: the first run of each day since.
+    if (a.used && view.reading_due != 0 && seen.now >= view.reading_due) {
+        const std::int64_t before = seen.clocks.status == FileStatus::Ok
+                                        ? seen.clocks.record.realtime / NANOS_PER_SECOND
+                                        : full_last_update(seen.now, seen.state.record.last_update);
+        a.reading_due = before < view.reading_due ||
+                        (seen.now - view.reading_due) / SECONDS_A_DAY != (before - view.reading_due) / SECONDS_A_DAY;
+    }
+    plan.automatic = a;
+    return plan;
+}
+
 // Every refusal, baseline, step and reading, chosen.
 Plan decide_run(const Observation& seen) {
     if (seen.directory_removed) return refuse({.kind = Refusal::DirectoryRemoved, .error = ENOENT});
@@ -837,6 +917,7 @@ Plan decide_run(const Observation& seen) {
     case Observation::Status: return decide_status(seen);
     case Observation::Correct: break;
     }
+    if (seen.automatic) return decide_auto(seen);
     // Without a rate the state is not read: the run records, as asked.
     if (!seen.rate) return record(seen.now, StateFault::None);
     Plan plan = decide_correction(seen, 0.0);
@@ -850,7 +931,9 @@ Plan decide_run(const Observation& seen) {
     ReadingsRecord next = seen.readings.record;
     // Within the one-step limit: a reading that would take the step over it is not owed.
     std::size_t owed = MAX_READINGS;
-    const double extra = reading_owed(seen, next, plan, owed);
+    // Awaiting a rate nothing is owed, and the run is counted.
+    if (seen.awaiting && seen.boot_error == 0) count_run(next, seen.boot.id, seen.boot.monotonic, 0);
+    const double extra = seen.awaiting ? 0.0 : reading_owed(seen, next, plan, owed);
     if (extra > 0.0) {
         const Plan with_reading = decide_correction(seen, extra);
         if (with_reading.kind == Plan::Report || with_reading.kind == Plan::Step) plan = with_reading;

@@ -20,6 +20,11 @@ namespace tickwise {
 // Everything a run's decision rests on, read before anything is changed.
 struct Observation {
     std::optional<float> rate;      // seconds the clock loses a day, in range; none: a recording run
+    // Correct, "auto": at the rates the readings give, chosen by the decision
+    // (`rate` none); and, decided, the run before they give one: the time
+    // since the baseline divided and kept, nothing made due.
+    bool automatic = false;
+    bool awaiting = false;
     bool directory_removed = false;
     int clock_error = 0;            // errno of the clock's read, 0 when read
     std::int64_t now = 0;           // the present, seconds since 1970
@@ -110,6 +115,9 @@ enum class Advice { ReadAgain, TooUncertain, NoTimerGains, NoTimerFast, EnableTi
 enum class Standing { Fitted, LeftOut, Unconfirmed, Outlier, Shift, Outvoted };
 
 inline constexpr double BIG_OFFSET = 120.0;    // seconds
+// auto corrects at each rate less this many of its standard deviations: a
+// second ahead is never undone, and the next reading makes up what is left.
+inline constexpr double AUTO_SIGMAS = 1.0;
 inline constexpr double OUTLIER_SIGMAS = 3.0;
 inline constexpr double OUTLIER_FLOOR = 1.0;   // seconds
 
@@ -134,6 +142,9 @@ struct ReadingsView {
     std::size_t owed = MAX_READINGS;  // the latest Fitted reading, whose offset a correcting run may owe; none: MAX_READINGS
     double off_share = 0.0;     // of the readings' span the machine was off or suspended
     std::int64_t read_again = 0;  // when no rate yet: the moment to read again, seconds since 1970; 0: none
+    // With a rate: when the clock, corrected at it, may be a second off, so
+    // that a reading is due; seconds since 1970, 0: none.
+    std::int64_t reading_due = 0;
     Advice advice = Advice::ReadAgain;
     std::size_t agreeing = 0;     // TimerAgrees: which of the timers enabled now
     // One rate, though the readings hold off time: say why (the shares too
@@ -143,7 +154,8 @@ struct ReadingsView {
 
 // What is owed now at a rate, as a correcting run at it would find it.
 struct StatusOwed {
-    bool parsed = false;            // the timer's instance is a rate
+    bool parsed = false;            // the timer's instance is a rate, or auto
+    bool automatic = false;         // auto: at the rates below, the readings' less their uncertainty
     float rate = 0.0f;
     std::optional<float> off_rate;
     bool known = false;             // a usable duvavud.dat: the total below
@@ -206,6 +218,17 @@ struct Plan {
     FileStatus readings_found = FileStatus::Missing;  // ForgetReadings: the file as read
     std::string_view directory;           // the kept files' directory, full path; empty: unknown
     StatusView status;                    // Status
+    // auto: the readings' fit and the rates corrected at (each less
+    // AUTO_SIGMAS of its uncertainty); none known: the run awaits a rate.
+    struct Automatic {
+        bool used = false;
+        FitKind kind = FitKind::None;
+        double rate = 0.0, rate_sigma = 0.0, off_rate = 0.0, off_rate_sigma = 0.0;  // the fit's, s a day
+        float at = 0.0f, off_at = 0.0f;  // corrected at
+        enum Awaiting { NotAwaiting, NoReadings, ReadAgain, TooFast } awaiting = NotAwaiting;
+        std::int64_t read_again = 0;     // ReadAgain: when, seconds since 1970
+        bool reading_due = false;        // a reading is due, and this run says so (once a day)
+    } automatic;
 };
 
 Plan decide(const Observation& seen);

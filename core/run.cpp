@@ -75,7 +75,7 @@ bool refuse_command_line(const Arguments& args, const Rate& rate, Diagnostics& d
         return false;
     case Arguments::Run:
     case Arguments::Status:
-        if (args.rate == nullptr) return false;
+        if (args.rate == nullptr || args.automatic) return false;
         if (!rate.well_formed) {
             diagnostics.line<DIAG_RATE_MALFORMED>(V::echo(args.rate));
         } else if (rate.off_per_day && !rate.off_has_digits) {
@@ -118,22 +118,26 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     const bool status = seen.mode == Observation::Status;
     seen.rate = seen.mode == Observation::Correct ? rate : std::nullopt;
     seen.off_rate = seen.rate ? off_rate : std::nullopt;
+    seen.automatic = asked.automatic && seen.mode == Observation::Correct;
+    // auto corrects at rates the decision finds; it reads what any correcting run reads, and the side file.
+    const bool correct = seen.rate || seen.automatic;
     seen.directory_removed = effects.directory_removed();
     Instant now;
     seen.clock_error = effects.read_clock(now);
     seen.now = now.seconds;
     seen.now_nanoseconds = now.nanoseconds;
     // Without a rate the state is not read: the run records, as asked.
-    if ((rate || status) && !seen.directory_removed && seen.clock_error == 0) {
+    if ((correct || status) && !seen.directory_removed && seen.clock_error == 0) {
         seen.state = load_file<StateCodec>(effects, seen.files);
         if (seen.state.status == FileStatus::Ok || status) seen.clock_synchronised = effects.clock_synchronised();
     }
     if (seen.directory_removed || seen.clock_error != 0) return seen;
     // The readings: in their own modes, and for a correcting run to count itself in.
     const bool correcting = seen.rate && seen.state.status == FileStatus::Ok;
-    if (seen.mode != Observation::Correct || correcting) seen.readings = load_file<ReadingsCodec>(effects, seen.files);
+    if (seen.mode != Observation::Correct || correcting || seen.automatic)
+        seen.readings = load_file<ReadingsCodec>(effects, seen.files);
     const bool readings = seen.readings.status == FileStatus::Ok;
-    if (seen.off_rate || seen.mode == Observation::Reading || status || (correcting && readings))
+    if (seen.off_rate || seen.automatic || seen.mode == Observation::Reading || status || (correcting && readings))
         seen.boot_error = effects.read_boot_clocks(seen.boot);
     if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
     // The time zone's rules are read here, so that the decision reads none.
@@ -150,7 +154,7 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         seen.rtc = effects.hardware_clock_info();
         if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
     }
-    if (seen.off_rate && seen.boot_error == 0) {
+    if ((seen.off_rate || seen.automatic) && seen.boot_error == 0) {
         seen.clocks = load_file<ClocksCodec>(effects, seen.files);
         if (needs_measure(seen)) {
             seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);
@@ -186,7 +190,7 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     const Arguments args = parse_arguments(argc, argv);
     // Checked before anything is read or written: a typo never moves the clock.
     const bool correcting = args.action == Arguments::Run;
-    const Rate rate = args.rate != nullptr ? parse_rate(args.rate) : Rate{};
+    const Rate rate = args.rate != nullptr && !args.automatic ? parse_rate(args.rate) : Rate{};
     int dir_fd = -1;
     // The directory by its full path, for every line that names a kept file.
     char path[4096];
@@ -198,7 +202,7 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
     // reads what a finished run left; and when another process holds the
     // lock past the wait it reads anyway, as each file is replaced whole.
     wait.shared = args.action == Arguments::Status;
-    if (correcting && rate.well_formed && rate.in_range && args.rate != nullptr && !rate.has_digits)
+    if (correcting && !args.automatic && rate.well_formed && rate.in_range && args.rate != nullptr && !rate.has_digits)
         diagnostics.line<DIAG_RATE_NO_DIGITS>(V::echo(args.rate));
     if (refuse_command_line(args, rate, diagnostics)) {
         diagnostics.try_help();
@@ -234,11 +238,13 @@ int run(int argc, char** argv, const MessageCatalog& catalog) {
         asked.forget = args.forget;
         asked.timer = catalog.timer.data();
         asked.directory = diagnostics.directory();
+        asked.automatic = args.automatic;
         if (args.action == Arguments::Status) {
             asked.mode = Observation::Status;
-            if (args.rate != nullptr) asked.status_rate = rate.per_day, asked.status_off_rate = rate.off_per_day;
+            if (args.rate != nullptr && !args.automatic)
+                asked.status_rate = rate.per_day, asked.status_off_rate = rate.off_per_day;
         }
-        const bool run_rate = args.rate != nullptr && args.action == Arguments::Run;
+        const bool run_rate = args.rate != nullptr && !args.automatic && args.action == Arguments::Run;
         const Ran ran = run_in(effects, run_rate ? std::optional{rate.per_day} : std::nullopt, report,
                                diagnostics, rate.off_per_day, asked);
         status = ran.done.status;

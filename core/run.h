@@ -24,6 +24,7 @@ struct Asked {
     const char* timer = "tickwise@";
     std::string_view directory;  // the kept files' directory, full path
     std::optional<float> status_rate, status_off_rate;  // Status: the rate given
+    bool automatic = false;      // Correct: at the rates the readings give
 };
 
 // What decide() needs, read through the seam. rate: seconds the clock loses

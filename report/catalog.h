@@ -159,6 +159,14 @@ enum MessageKey {
     X(READING_LISTED_ALONE_AHEAD, 4)     /* as READING_LISTED_ALONE */              \
     X(READING_SINCE_GAINED, 4)           /* number, days, seconds gained, stepped */ \
     X(READING_ALONE, 1)                  /* number */                              \
+    X(READING_DUE_AFTER, 1)              /* date and time */                       \
+    /* auto, on standard error. */                                                \
+    X(DIAG_AUTO_NO_READINGS, 0)                                                    \
+    X(DIAG_AUTO_READ_AGAIN, 1)           /* date and time */                       \
+    X(DIAG_AUTO_TOO_FAST, 1)             /* rate */                                \
+    X(DIAG_AUTO_RATE, 3)                 /* rate used, the fit's rate, its +- */   \
+    X(DIAG_AUTO_RATES, 6)                /* both used, the fit's rate, +-, off rate, +- */ \
+    X(DIAG_READING_DUE, 0)                                                         \
     X(READING_DISAGREES, 4)              /* number, the number, seconds, uncertainty */ \
     X(READING_OUTVOTED, 4)               /* number, the two numbers, number */     \
     X(READING_WHY_OUTVOTED, 0)                                                     \

@@ -206,6 +206,18 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_ALONE,
          "reading %s is not made up until another reading agrees with it: take one more a minute from now, or "
          "set the clock to it with --set"},
+        {READING_DUE_AFTER, "next reading due after %s, when the clock may be a second off"},
+        {DIAG_AUTO_NO_READINGS,
+         "no readings yet, so no rate: nothing is corrected until they give one; take the first: tickwise_en "
+         "--reading HH:MM:SS --set"},
+        {DIAG_AUTO_READ_AGAIN, "no rate yet from the readings: nothing is corrected until they give one; read again after %s"},
+        {DIAG_AUTO_TOO_FAST,
+         "the readings give %s s a day, 1000 s a day or more: nothing is corrected; check them (tickwise_en --readings)"},
+        {DIAG_AUTO_RATE, "at %s s a day: the readings' rate, %s (+-%s), less half its +- so that the clock errs behind"},
+        {DIAG_AUTO_RATES,
+         "at %s s a day running and %s off: the readings' rates, %s (+-%s) and %s (+-%s), each less half its +- so "
+         "that the clock errs behind"},
+        {DIAG_READING_DUE, "a reading is due: tickwise_en --reading HH:MM:SS"},
         {READING_DISAGREES,
          "reading %s disagrees with reading %s by %s s (+-%s s): one of them is a slip, and neither is made up; "
          "take one more a minute from now to tell which"},

@@ -305,6 +305,22 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {READING_ALONE,
          "la lectura %s no se corrige hasta que otra lectura coincida con ella: tome otra dentro de un minuto, o "
          "ponga el reloj en hora según ella con --set"_cp850},
+        {READING_DUE_AFTER, "próxima lectura después del %s, cuando el reloj pueda ir desviado un segundo"_cp850},
+        {DIAG_AUTO_NO_READINGS,
+         "aún no hay lecturas, así que no hay ritmo: no se corrige nada hasta que lo den; tome la primera: "
+         "tickwise_es --reading HH:MM:SS --set"_cp850},
+        {DIAG_AUTO_READ_AGAIN,
+         "las lecturas aún no dan un ritmo: no se corrige nada hasta que lo den; tome otra lectura después del %s"_cp850},
+        {DIAG_AUTO_TOO_FAST,
+         "las lecturas dan %s s al día, 1000 s al día o más: no se corrige nada; revíselas (tickwise_es "
+         "--readings)"_cp850},
+        {DIAG_AUTO_RATE,
+         "a %s s al día: el ritmo de las lecturas, %s (±%s), menos la mitad de su ±, para que el reloj quede "
+         "atrasado"_cp850},
+        {DIAG_AUTO_RATES,
+         "a %s s al día encendido y %s apagado: los ritmos de las lecturas, %s (±%s) y %s (±%s), cada uno menos "
+         "la mitad de su ±, para que el reloj quede atrasado"_cp850},
+        {DIAG_READING_DUE, "toca tomar una lectura: tickwise_es --reading HH:MM:SS"_cp850},
         {READING_DISAGREES,
          "la lectura %s no coincide con la lectura %s: se aparta %s s (±%s s); una de las dos es un error, y no "
          "se corrige ninguna; tome otra dentro de un minuto para saber cuál"_cp850},

@@ -245,6 +245,7 @@ void say_readings(const Plan& plan, Report& report) {
         if (v.one_rate_why == ReadingsView::SharesAlike) report.say<READING_ONE_RATE_WHY>();
         if (v.one_rate_why == ReadingsView::OffRateUncertain) report.say<READING_ONE_RATE_UNCERTAIN>();
     }
+    if (!latest_only && v.reading_due != 0) report.say<READING_DUE_AFTER>(std::string_view(when, date_text(v.reading_due, when)));
     say_advice(plan, report);
 }
 
@@ -297,6 +298,36 @@ void say_note(const Plan& plan, Diagnostics& diagnostics) {
     case Plan::ClocksMismatched: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISMATCHED);
     case Plan::NoBootId: return diagnostics.line<DIAG_NO_BOOT_ID>(Diagnostics::Value::error(plan.note_error));
     }
+}
+
+void say_awaiting(const Plan& plan, Diagnostics& diagnostics) {
+    const Plan::Automatic& a = plan.automatic;
+    char when[DATE_MAX];
+    switch (a.awaiting) {
+    case Plan::Automatic::NotAwaiting: return;
+    case Plan::Automatic::NoReadings: return diagnostics.line<DIAG_AUTO_NO_READINGS>();
+    case Plan::Automatic::ReadAgain:
+        return diagnostics.line<DIAG_AUTO_READ_AGAIN>(std::string_view(when, date_text(a.read_again, when)));
+    case Plan::Automatic::TooFast:
+        return diagnostics.line<DIAG_AUTO_TOO_FAST>(Decimal(a.rate, 2, diagnostics.catalog().decimal_point));
+    }
+}
+
+// The intervals printed are two standard deviations, as the readings' lines print them.
+void say_auto_rates(const Plan& plan, Diagnostics& diagnostics) {
+    const Plan::Automatic& a = plan.automatic;
+    if (!a.used) return;
+    const char point = diagnostics.catalog().decimal_point;
+    if (a.kind == FitKind::Two)
+        return diagnostics.line<DIAG_AUTO_RATES>(Decimal(a.at, 2, point), Decimal(a.off_at, 2, point),
+                                                 Decimal(a.rate, 2, point), Decimal(2 * a.rate_sigma, 2, point),
+                                                 Decimal(a.off_rate, 2, point), Decimal(2 * a.off_rate_sigma, 2, point));
+    diagnostics.line<DIAG_AUTO_RATE>(Decimal(a.at, 2, point), Decimal(a.rate, 2, point),
+                                     Decimal(2 * a.rate_sigma, 2, point));
+}
+
+void say_reading_due(const Plan& plan, Diagnostics& diagnostics) {
+    if (plan.automatic.reading_due) diagnostics.line<DIAG_READING_DUE>();
 }
 
 void say_hardware_clock(const HardwareClockResult& hw, Diagnostics& diagnostics) {

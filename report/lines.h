@@ -17,6 +17,10 @@ namespace tickwise {
 void say_refusal(const Refusal& refusal, Diagnostics& diagnostics);
 void say_damage(StateFault fault, Diagnostics& diagnostics);
 void say_note(const Plan& plan, Diagnostics& diagnostics);
+// auto: why nothing is corrected yet; the rates a step was made at; that a reading is due.
+void say_awaiting(const Plan& plan, Diagnostics& diagnostics);
+void say_auto_rates(const Plan& plan, Diagnostics& diagnostics);
+void say_reading_due(const Plan& plan, Diagnostics& diagnostics);
 // A reading's lines (the latest), or the list's (all of them), and the advice.
 void say_readings(const Plan& plan, Report& report);
 // What --set did to the clock, after the reading's lines.

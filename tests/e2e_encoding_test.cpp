@@ -607,6 +607,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
                 "lectura 1: 1996-01-14 20:00:00, 0,0 s de retraso (±1,0 s), residuo 0,00 s\n"
                 "lectura 2: 1996-01-16 20:00:00, 20,0 s de retraso (±1,0 s), residuo 0,00 s\n"
                 "ritmo: 10,00 s al día (±1,41)\n"
+                "próxima lectura después del 1996-01-17 20:00:00, cuando el reloj pueda ir desviado un segundo\n"
                 "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
         {.name = "one_reading_listed",
          .setup =

@@ -99,6 +99,8 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
                      "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (\xF1" "0,3 s), residuo 0,00 s\n"
                      "lectura 2: 2026-12-24 00:00:00, 27,0 s de retraso (\xF1" "1,0 s), residuo 0,00 s\n"
                      "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,60)\n"
+                     "pr\xA2xima lectura despu\x82s del 2026-12-25 16:13:43, cuando el reloj pueda ir desviado "
+                     "un segundo\n"
                      "para usarlo: systemctl enable --now tickwise-es@10.57.timer\n");
 
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--forget-readings"});
