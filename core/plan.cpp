@@ -44,6 +44,10 @@ constexpr std::int64_t OUTVOTE_APART = 30 * NANOS_PER_SECOND;
 // crystal's rate more than its fit can tell within a month.
 constexpr double DUE_OFFSET = 1.0;  // seconds
 constexpr double DUE_MOST = 31.0;   // days
+// How fast a crystal's rate may move, s a day per root day: the seasons
+// move it by tenths of a second a day over months, so that a reading a
+// month after the fit misses it by seconds, and is no slip for that.
+constexpr double RATE_WANDER = 0.02;
 // Before a rate, the earliest a reading is asked for again after the last.
 constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
@@ -314,8 +318,10 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
             const double rate_sigma = before.kind == FitKind::Two && before.off_rate_sigma > before.rate_sigma
                                           ? before.off_rate_sigma
                                           : before.rate_sigma;
-            const double days = days_of(r.clock - in[last].clock);
-            const double carried = rate_sigma * (days < 0 ? -days : days);
+            const double days = std::fabs(days_of(r.clock - in[last].clock));
+            // The rate itself moves with the seasons: a random walk's offset.
+            const double wander = RATE_WANDER * days * std::sqrt(days);
+            const double carried = std::sqrt(rate_sigma * days * rate_sigma * days + wander * wander);
             miss.by = r.offset + r.stepped - predicted;
             miss.sigma = std::sqrt(r.sigma * r.sigma + in[last].sigma * in[last].sigma + carried * carried);
         } else if (last != MAX_READINGS) {
@@ -643,9 +649,13 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     RatesInUse in_use{static_cast<double>(*seen.rate), RateFit::NaN};
     if (seen.off_rate && seen.boot_error == 0) in_use.off_rate = static_cast<double>(*seen.off_rate);
     // A reading stands when the rates in use explain it and so do the
-    // readings' own fit: made up only then.
-    const ReadingsView v = view_of(next, in_use);
+    // readings' own fit: made up only then. auto's rates are the fit's.
     const ReadingsView fitted = view_of(next);
+    const ReadingsView v = seen.by_readings ? fitted : view_of(next, in_use);
+    // auto's rates, less their uncertainty, carry it on: it widens the bound below.
+    const RateFit& fit = fitted.fit;
+    const double carried_sigma =
+        !seen.by_readings ? 0.0 : fit.kind == FitKind::Two ? std::max(fit.rate_sigma, fit.off_rate_sigma) : fit.rate_sigma;
     const auto stands = [&](std::size_t j) {
         return v.standing[j] == Standing::Fitted && fitted.standing[j] == Standing::Fitted;
     };
@@ -673,8 +683,10 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
         const double off = between - running;
         const double lost = in_use.rate * days_of(running) +
                             (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) * days_of(off);
+        const double carried = carried_sigma * days_of(between);
         const double bound = prev.offset + lost - seconds_of(moved(latest) - moved(prev)) +
-                             OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma);
+                             OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma +
+                                                        carried * carried);
         if (offset > bound) offset = bound;
         break;
     }
@@ -868,6 +880,7 @@ Plan decide_auto(const Observation& seen) {
                        : a.at;
         at.rate = a.at;
         at.off_rate = a.off_at;
+        at.by_readings = true;
     }
     Plan plan = decide_run(at);
     // Once a day, from the moment a reading is due: the first run of each day since.

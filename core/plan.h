@@ -25,6 +25,7 @@ struct Observation {
     // since the baseline divided and kept, nothing made due.
     bool automatic = false;
     bool awaiting = false;
+    bool by_readings = false;  // decided: the rates are auto's, from the readings' fit
     bool directory_removed = false;
     int clock_error = 0;            // errno of the clock's read, 0 when read
     std::int64_t now = 0;           // the present, seconds since 1970

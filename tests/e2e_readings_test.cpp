@@ -172,6 +172,54 @@ TEST_F(Readings, TwoThatAgreeOutvoteAFirstReadingAlone) {
     EXPECT_EQ(o.clock_calls[0].seconds, 14);
 }
 
+// auto: until the readings give a rate, nothing is stepped and a line says
+// why; then each run steps at their rate less half its +-, says so, and says
+// once a day when a reading is due.
+TEST_F(Readings, AutoCorrectsAtTheReadingsRateLessItsUncertainty) {
+    Outcome o = run("2026-12-20 12:00:00", 1000, {"auto"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: no readings yet, so no rate: nothing is corrected until they give one; take the "
+                     "first: tickwise_en --reading HH:MM:SS --set\n"
+                     "tickwise_en: recorded a new baseline in " + dir_.path().string() + "/duvavud.dat\n");
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"duvavud.clocks", "duvavud.dat"}));
+    ASSERT_EQ(run("2026-12-20 12:00:05", 1005, {"--reading", "12:00:07"}).status, 0);
+    o = run("2026-12-20 13:00:00", 4600, {"auto"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "tickwise_en: no rate yet from the readings: nothing is corrected until they give one; read again "
+                     "after 2026-12-21 12:00:05\n");
+    EXPECT_EQ(o.clock_calls.size(), 0u);
+    // The boot's running so far, counted to this run.
+    EXPECT_EQ(readings().running, 4600 * 1'000'000'000LL) << "an awaiting run counts itself";
+
+    // Two days later: 10.05 s a day (+-0.42); at 9.84 the two days owe 19.7 s,
+    // and the reading, which the first corroborates, 22.1 s.
+    o = run("2026-12-22 12:00:00", 173800, {"--reading", "12:00:22.1"});
+    EXPECT_NE(o.out.find("rate: 10.05 s a day (+-0.42)\n"), std::string::npos) << o.out;
+    o = run("2026-12-22 12:00:30", 173830, {"auto"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "tickwise_en: at 9.84 s a day: the readings' rate, 10.05 (+-0.42), less half its +- so that the "
+                     "clock errs behind\n");
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    EXPECT_EQ(o.clock_calls[0].seconds, 22);
+    o = run("2026-12-22 12:00:30", 173830 - 22, {"--readings"});
+    EXPECT_NE(o.out.find("next reading due after 2026-12-24 20:34:00, when the clock may be a second off\n"),
+              std::string::npos)
+        << o.out;
+
+    // Due: said at the first run after, not at the next within the day, again the next day.
+    const std::string due = "tickwise_en: a reading is due: tickwise_en --reading HH:MM:SS\n";
+    o = run("2026-12-24 21:00:00", 378978, {"auto"});
+    EXPECT_NE(o.err.find(due), std::string::npos) << o.err;
+    ASSERT_EQ(o.clock_calls.size(), 1u);
+    const std::int64_t stepped = o.clock_calls[0].seconds;
+    o = run("2026-12-24 22:00:00", 378978 + 3600 - stepped, {"auto"});
+    EXPECT_EQ(o.err.find(due), std::string::npos) << o.err;
+    o = run("2026-12-25 21:00:00", 378978 + 3600 - stepped + 82800, {"auto"});
+    EXPECT_NE(o.err.find(due), std::string::npos) << o.err;
+}
+
 TEST_F(Readings, WhatIsNoTimeIsRefusedAndNothingKept) {
     struct Row {
         std::vector<std::string> args;
