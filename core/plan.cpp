@@ -272,6 +272,12 @@ bool misses(const Miss& m) {
     return magnitude > m.slack + OUTLIER_SIGMAS * m.sigma && magnitude > OUTLIER_FLOOR;
 }
 
+// Of the time from reading `a` to `b`, the share off or suspended; 0 for none.
+double off_share_of(const Reading& a, const Reading& b) {
+    const double span = b.clock - a.clock - (b.stepped - a.stepped);
+    return span > 0 ? 1.0 - (b.running - a.running) / span : 0.0;
+}
+
 // Where each reading stands, oldest first: each is judged against the fit of
 // those before it that stand, or, before there is a fit, against the last
 // of them; one more than BIG_OFFSET off waits for the next to agree. Those
@@ -287,6 +293,7 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
         v.alone[i] = false;
     }
     std::size_t last = MAX_READINGS;  // the latest Fitted so far
+    std::size_t first = MAX_READINGS; // the first
     std::size_t stood = 0;            // how many stand so far
     std::size_t lone = MAX_READINGS;  // the first to stand, while it stands alone
     for (std::size_t i = v.left_out; i < record.count; ++i) {
@@ -296,13 +303,19 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
         const std::int64_t set_after = i + 1 < record.count ? record.readings[i + 1].set : record.set;
         if (set_after != record.readings[i].set) {
             r.excluded = false;
+            if (first == MAX_READINGS) first = i;
             last = i;
             ++stood;
             continue;
         }
         const RateFit before = fit_rates({in.data(), i});
         Miss miss;
-        const double predicted = predicted_loss(before, r.clock, r.running);
+        double predicted = predicted_loss(before, r.clock, r.running);
+        // One rate over readings that held little off time says nothing of
+        // an interval mostly off, nor the other way round: no prediction.
+        if (before.kind == FitKind::One && first != last && last != MAX_READINGS &&
+            std::fabs(off_share_of(in[first], in[last]) - off_share_of(in[last], r)) > MIN_SHARE_SPREAD)
+            predicted = RateFit::NaN;
         if (in_use.rate == in_use.rate && last != MAX_READINGS) {
             // Against the rates in use, from the latest reading that stands:
             // what they do not explain is not made up, and the clock errs behind.
@@ -362,6 +375,7 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
             }
         }
         r.excluded = false;
+        if (first == MAX_READINGS) first = i;
         v.alone[i] = last == MAX_READINGS && r.offset > 0;
         if (last == MAX_READINGS && v.confirmed_by[i] == MAX_READINGS) lone = i;
         last = i;
@@ -681,8 +695,13 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
         const double running = seconds_of(latest.running - prev.running);
         const double between = seconds_of(latest.clock - prev.clock) - seconds_of(moved(latest) - moved(prev));
         const double off = between - running;
-        const double lost = in_use.rate * days_of(running) +
-                            (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) * days_of(off);
+        // auto runs below the fit's rates on purpose: the fit's own loss bounds it.
+        const double fit_lost = predicted_loss(fit, seconds_of(latest.clock), seconds_of(latest.running)) -
+                                predicted_loss(fit, seconds_of(prev.clock), seconds_of(prev.running));
+        const double lost = seen.by_readings ? fit_lost
+                                             : in_use.rate * days_of(running) +
+                                                   (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) *
+                                                       days_of(off);
         const double carried = carried_sigma * days_of(between);
         const double bound = prev.offset + lost - seconds_of(moved(latest) - moved(prev)) +
                              OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma +
@@ -856,7 +875,8 @@ Plan decide_auto(const Observation& seen) {
     Refusal refusal;
     if (!readings_usable(seen.readings, refusal)) return refuse(refusal);
     const ReadingsRecord record = seen.readings.status == FileStatus::Ok ? seen.readings.record : ReadingsRecord{};
-    const ReadingsView view = view_of(record);
+    ReadingsView view = view_of(record);
+    advise(view, seen);
     const RateFit& fit = view.fit;
     Plan::Automatic a;
     a.kind = fit.kind;
@@ -875,9 +895,12 @@ Plan decide_auto(const Observation& seen) {
         a.used = true;
         const double safe = fit.rate - AUTO_SIGMAS * fit.rate_sigma;
         a.at = static_cast<float>(safe > 0 ? safe : 0.0);
-        a.off_at = fit.kind == FitKind::Two
-                       ? static_cast<float>(fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma)
-                       : a.at;
+        // One rate where the readings hold off time at a rate not yet known:
+        // the time off is not counted, and the clock errs behind.
+        const bool off_unknown = fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain;
+        a.off_at = fit.kind == FitKind::Two ? static_cast<float>(fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma)
+                   : off_unknown        ? 0.0f
+                                        : a.at;
         at.rate = a.at;
         at.off_rate = a.off_at;
         at.by_readings = true;
