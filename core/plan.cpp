@@ -895,12 +895,18 @@ Plan decide_auto(const Observation& seen) {
         a.used = true;
         const double safe = fit.rate - AUTO_SIGMAS * fit.rate_sigma;
         a.at = static_cast<float>(safe > 0 ? safe : 0.0);
-        // One rate where the readings hold off time at a rate not yet known:
-        // the time off is not counted, and the clock errs behind.
+        // One rate where the readings hold off time at a rate not yet known
+        // to a tenth: off time at its uncertain estimate, less as much, and
+        // not below nothing unless the RTC gains: the clock errs behind.
         const bool off_unknown = fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain;
-        a.off_at = fit.kind == FitKind::Two ? static_cast<float>(fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma)
-                   : off_unknown        ? 0.0f
-                                        : a.at;
+        double off = fit.kind == FitKind::Two ? fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma : safe;
+        if (off_unknown) {
+            const double estimate = fit.uncertain_off_rate;
+            off = estimate - AUTO_SIGMAS * fit.uncertain_off_rate_sigma;
+            if (!(off >= 0.0)) off = estimate < 0.0 ? off : 0.0;
+            if (off > safe) off = safe;
+        }
+        a.off_at = static_cast<float>(off);
         at.rate = a.at;
         at.off_rate = a.off_at;
         at.by_readings = true;

@@ -187,6 +187,8 @@ RateFit fit_rates(std::span<const Reading> readings) {
             fit.dof = two.dof;
         } else if (two.ok) {
             fit.why = FitWhy::TooUncertain;
+            fit.uncertain_off_rate = two.slope[1];
+            fit.uncertain_off_rate_sigma = two.sigma[1];
         }
     }
     if (fit.kind != FitKind::Two) {

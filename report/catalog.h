@@ -180,6 +180,7 @@ enum MessageKey {
     X(STATUS_OWED, 2)                    /* rate, seconds owed */                   \
     X(STATUS_OWED_TWO, 3)                /* rate, off rate, seconds owed */         \
     X(STATUS_OWED_UNKNOWN, 1)            /* the rate or rates as given */           \
+    X(STATUS_AUTO_NO_RATE, 0)                                                      \
     X(STATUS_READINGS, 4)                /* how many, first, last, days */          \
     X(STATUS_NO_READINGS, 0)                                                       \
     X(STATUS_READINGS_UNUSABLE, 0)                                                 \

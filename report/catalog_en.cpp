@@ -234,6 +234,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {STATUS_OWED, "at %s s a day: %s s owed now"},
         {STATUS_OWED_TWO, "at %s s a day running, %s s a day off: %s s owed now"},
         {STATUS_OWED_UNKNOWN, "at %s: nothing owed can be told without a usable duvavud.dat"},
+        {STATUS_AUTO_NO_RATE, "auto: no rate from the readings yet, so nothing is owed"},
         {STATUS_READINGS, "readings taken: %s, from %s to %s (%s days)"},
         {STATUS_NO_READINGS, "readings: none"},
         {STATUS_READINGS_UNUSABLE, "readings: duvavud.readings cannot be used; --forget-readings starts them over"},

@@ -337,6 +337,7 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {STATUS_OWED, "a %s s al día: retraso acumulado ahora, %s s"_cp850},
         {STATUS_OWED_TWO, "a %s s al día en marcha y %s s al día apagado: retraso acumulado ahora, %s s"_cp850},
         {STATUS_OWED_UNKNOWN, "a %s: sin un duvavud.dat utilizable no se sabe el retraso acumulado"_cp850},
+        {STATUS_AUTO_NO_RATE, "auto: las lecturas aún no dan un ritmo, así que no hay retraso acumulado"_cp850},
         {STATUS_READINGS, "lecturas: %s, del %s al %s (%s días)"_cp850},
         {STATUS_NO_READINGS, "lecturas: ninguna"_cp850},
         {STATUS_READINGS_UNUSABLE, "lecturas: no se puede usar duvavud.readings; use --forget-readings para empezar de cero"_cp850},

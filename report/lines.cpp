@@ -416,8 +416,11 @@ void say_status(const Plan& plan, Report& report) {
     }
     // Each timer with what it owes now; or, for a rate given, that rate's.
     const auto owed = [&](const StatusOwed& o) {
+        if (o.automatic && !o.parsed) return report.say<STATUS_AUTO_NO_RATE>();
         if (!o.parsed) return;
-        const std::string_view at = rate_text(o.rate, point, rate);
+        // auto's rates as the readings' lines print them; a timer's as it names them.
+        const Decimal automatic(o.rate, 2, point), automatic_off(o.off_rate ? *o.off_rate : 0.0f, 2, point);
+        const std::string_view at = o.automatic ? std::string_view(automatic.text) : rate_text(o.rate, point, rate);
         if (!o.known && o.off_rate) {
             char both[2 * DECIMAL_MAX + 1];
             std::size_t n = 0;
@@ -428,7 +431,9 @@ void say_status(const Plan& plan, Report& report) {
         }
         if (!o.known) return report.say<STATUS_OWED_UNKNOWN>(at);
         const Decimal total(o.total, 2, point);
-        if (o.off_rate) return report.say<STATUS_OWED_TWO>(at, rate_text(*o.off_rate, point, off), total);
+        if (o.off_rate)
+            return report.say<STATUS_OWED_TWO>(
+                at, o.automatic ? std::string_view(automatic_off.text) : rate_text(*o.off_rate, point, off), total);
         report.say<STATUS_OWED>(at, total);
     };
     if (s.timers.count == 0) report.say<STATUS_NO_TIMER>();

@@ -802,6 +802,22 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              reading_now(device, how, {"--dry-run", "--forget-reading", "1"});
          },
          0, ES + "simulación: se descartaría la lectura 1 de duvavud.readings\n"},
+        // auto: no readings yet, then a step at their rate less half its ±.
+        {"auto_no_readings", [](S, S device, I how) { reading_now(device, how, {"auto"}); }, 0,
+         ES + "aún no hay lecturas, así que no hay ritmo: no se corrige nada hasta que lo den; tome la primera: "
+              "tickwise_es --reading HH:MM:SS --set\n" + BASELINE},
+        {"auto_steps",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 2, "0");
+             earlier_reading(d, device, 0, "20", 1000 + 2 * DAY);
+             example_state(d);
+             reading_now(device, how, {"auto"}, 2);
+         },
+         0,
+         ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido "
+              "desde la última corrección y vuelve a crear el archivo\n" +
+             ES + "a 9,29 s al día: el ritmo de las lecturas, 10,00 (±1,41), menos la mitad de su ±, para que el reloj "
+                  "quede atrasado\n"},
         {"correcting_run_cannot_count_itself",
          [](S d, S device, I how) {
              example_state(d);

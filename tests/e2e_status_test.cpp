@@ -243,6 +243,27 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
     }
 }
 
+// auto's timer owes at the rate it would use now, the readings' less half
+// their +-, and agrees with whatever the readings give; before they give a
+// rate it owes nothing.
+TEST_F(Status, SaysWhatAutoOwesAtTheRateItWouldUse) {
+    enable(stand_in_, "tickwise@auto.timer");
+    dir_.write("duvavud.dat", state_bytes(BASELINE, 0.0f));
+    Outcome o = run(at("2026-12-20 13:00:00", 4600, {"--status"}));
+    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nauto: no rate from the readings yet, so nothing is "
+                         "owed\n"),
+              std::string::npos)
+        << o.out;
+    readme_readings();
+    o = run(at("2026-12-25 00:00:00", 1000 + 302400 - 10 + DAY, {"--status"}));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nat 10.27 s a day: 37.27 s owed now\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("the timer in use, tickwise@auto.timer, agrees with the readings\n"), std::string::npos)
+        << o.out;
+}
+
 // Readable where the files are: a shared lock taken beside another reader,
 // and a run's exclusive lock waited for, then read past when held too long.
 TEST_F(Status, ReadsWithoutTheRightToSetTheClockAndExitsOneOnlyWhenNothingCanBeRead) {
