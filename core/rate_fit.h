@@ -27,6 +27,21 @@ inline constexpr double MIN_SHARE_INTERVAL = 60.0;
 // FASTEST_OFF_RATE: else one rate, TooUncertain.
 inline constexpr double OFF_RATE_FLOOR = 0.1;       // seconds a day
 inline constexpr double FASTEST_OFF_RATE = 1000.0;  // seconds a day
+// Recent readings weigh more: each reading's weight is multiplied by
+// exp(-age / RATE_MEMORY), its age in the clock's days counted from the
+// MIN_COUNTED-th newest usable reading, so those newest always count in full.
+// An exponential memory and not a window: no reading falls out of the fit at
+// once, and a month holds about a season's sixth, over which the quartz's
+// rate moves a tenth or two of a second a day.
+inline constexpr double RATE_MEMORY = 45.0;  // days
+inline constexpr int MIN_COUNTED = 3;        // readings: a week's in January, three months' later
+// The rate's own random walk, seconds a day per square root of a day: the
+// seasons move a quartz's rate a few tenths of a second a day over months,
+// about 0.03 * sqrt(30) = 0.16 s a day in a month. Added to each rate's
+// sigma over the time from the fit's weighted middle to WANDER_AHEAD days
+// past its latest reading, when the next reading is due.
+inline constexpr double RATE_WANDER = 0.03;
+inline constexpr double WANDER_AHEAD = 30.0;  // days: a reading a month
 
 // One comparison with a trusted clock. All in seconds.
 struct Reading {
@@ -59,13 +74,18 @@ struct RateFit {
     FitKind kind = FitKind::None;
     FitWhy why = FitWhy::None;
     double rate = NaN;            // while running (Two), or over all the time (One)
-    double rate_sigma = NaN;
+    double rate_sigma = NaN;      // the readings' own, and the wander by the next reading
     double off_rate = NaN;        // while off or suspended; Two only
-    double off_rate_sigma = NaN;
+    double off_rate_sigma = NaN;  // as rate_sigma
+    // The readings' own uncertainty, the wander left out: what the refusals
+    // (TooUncertain, off rate known) judge, as it shrinks with more readings.
+    double rate_sigma_read = NaN;
+    double off_rate_sigma_read = NaN;
+    double wander_days = NaN;     // days the wander is counted over
     double intercept = NaN;       // the fitted loss at origin_clock, seconds
     double origin_clock = NaN;    // the first usable reading's clock
     double origin_running = NaN;  // and its running time
-    double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings
+    double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings, each by its memory weight
     int used = 0;                 // readings fitted
     int dof = 0;                  // used less the parameters
     // offset + stepped less the fitted loss, seconds, for each reading
