@@ -16,7 +16,7 @@ namespace tickwise {
 
 inline constexpr std::size_t MAX_READINGS = 64;
 inline constexpr double MIN_SPAN = SECONDS_A_DAY;  // seconds of clock time the readings must cover
-inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma over |rate|, inclusive
+inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma_read over |rate|, inclusive
 // The running shares of the intervals must differ by this much for two rates.
 inline constexpr double MIN_SHARE_SPREAD = 0.2;
 // An interval this short (seconds) carries no rate: two readings a minute
@@ -30,9 +30,9 @@ inline constexpr double FASTEST_OFF_RATE = 1000.0;  // seconds a day
 // Recent readings weigh more: each reading's weight is multiplied by
 // exp(-age / RATE_MEMORY), its age in the clock's days counted from the
 // MIN_COUNTED-th newest usable reading, so those newest always count in full.
-// An exponential memory and not a window: no reading falls out of the fit at
-// once, and a month holds about a season's sixth, over which the quartz's
-// rate moves a tenth or two of a second a day.
+// An exponential memory and not a window, so no reading drops out at once;
+// 45 days, half a season, over which a quartz's rate moves a tenth or two of
+// a second a day, and long enough that readings a week apart are not noise.
 inline constexpr double RATE_MEMORY = 45.0;  // days
 inline constexpr int MIN_COUNTED = 3;        // readings: a week's in January, three months' later
 // The rate's own random walk, seconds a day per square root of a day: the
@@ -62,7 +62,7 @@ enum class FitWhy {
     TooFew,        // fewer than 2 usable readings
     TooMany,       // more than MAX_READINGS readings
     TooShort,      // the usable readings span less than MIN_SPAN
-    TooUncertain,  // rate_sigma over a tenth of |rate|
+    TooUncertain,  // rate_sigma_read over a tenth of |rate|
     NoMix,         // the intervals' running shares too alike to tell two rates apart
 };
 
