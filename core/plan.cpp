@@ -44,10 +44,6 @@ constexpr std::int64_t OUTVOTE_APART = 30 * NANOS_PER_SECOND;
 // crystal's rate more than its fit can tell within a month.
 constexpr double DUE_OFFSET = 1.0;  // seconds
 constexpr double DUE_MOST = 31.0;   // days
-// How fast a crystal's rate may move, s a day per root day: the seasons
-// move it by tenths of a second a day over months, so that a reading a
-// month after the fit misses it by seconds, and is no slip for that.
-constexpr double RATE_WANDER = 0.02;
 // Before a rate, the earliest a reading is asked for again after the last.
 constexpr double READ_AGAIN_AFTER = 3600.0;  // seconds
 
@@ -331,10 +327,9 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
             const double rate_sigma = before.kind == FitKind::Two && before.off_rate_sigma > before.rate_sigma
                                           ? before.off_rate_sigma
                                           : before.rate_sigma;
+            // The fit's sigma holds the rate's own wander to the next reading.
             const double days = std::fabs(days_of(r.clock - in[last].clock));
-            // The rate itself moves with the seasons: a random walk's offset.
-            const double wander = RATE_WANDER * days * std::sqrt(days);
-            const double carried = std::sqrt(rate_sigma * days * rate_sigma * days + wander * wander);
+            const double carried = rate_sigma * days;
             miss.by = r.offset + r.stepped - predicted;
             miss.sigma = std::sqrt(r.sigma * r.sigma + in[last].sigma * in[last].sigma + carried * carried);
         } else if (last != MAX_READINGS) {
@@ -445,7 +440,8 @@ ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}
         double when = first + MIN_SPAN;
         if (v.fit.why == FitWhy::TooUncertain && v.fit.rate == v.fit.rate && v.fit.rate != 0.0) {
             const double magnitude = v.fit.rate < 0 ? -v.fit.rate : v.fit.rate;
-            const double needed = (last - first) * v.fit.rate_sigma / (MAX_RELATIVE_SIGMA * magnitude);
+            // The readings' own uncertainty shrinks with their span; the wander does not.
+            const double needed = (last - first) * v.fit.rate_sigma_read / (MAX_RELATIVE_SIGMA * magnitude);
             when = first + (needed < 30 * MIN_SPAN ? needed : 30 * MIN_SPAN);
         }
         if (when < last + READ_AGAIN_AFTER) when = last + READ_AGAIN_AFTER;

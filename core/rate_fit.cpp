@@ -19,6 +19,21 @@ double weight(const Reading& r) {
     return std::isfinite(w) ? w : 0.0;
 }
 
+// e^-x for x >= 0 without the C library's exp (the editions load no libm):
+// e^-(x/1024) by its series, squared ten times; relative error under 1e-9.
+// Ages past 60 time constants weigh e^-60: nothing, but never zero.
+double decay(double x) {
+    if (!(x > 0.0)) return 1.0;
+    const double y = (x < 60.0 ? x : 60.0) / 1024.0;
+    double e = 1.0 - y * (1.0 - y / 2.0 * (1.0 - y / 3.0 * (1.0 - y / 4.0 * (1.0 - y / 5.0 * (1.0 - y / 6.0)))));
+    for (int i = 0; i < 10; ++i) e *= e;
+    return e;
+}
+
+// The fit's memory: a reading's clock against that of the MIN_COUNTED-th
+// newest usable reading, `pivot`. Those newer count in full.
+double memory(const Reading& r, double pivot) { return decay((pivot - r.clock) / SECONDS_PER_DAY / RATE_MEMORY); }
+
 // The loss with tickwise's steps added back: what the clock lost since the
 // origins, less where it started.
 double loss(const Reading& r) { return r.offset + r.stepped; }
@@ -46,6 +61,7 @@ struct Solution {
     double intercept = NaN;
     double chi2 = NaN;
     int dof = 0;
+    double middle = NaN;  // the weighted mean of the fitted readings' clocks
 };
 
 double root(double x) { return x >= 0.0 ? std::sqrt(x) : NaN; }
@@ -54,25 +70,29 @@ double root(double x) { return x >= 0.0 ? std::sqrt(x) : NaN; }
 // centred on their weighted means the intercept drops out of the normal
 // equations, which leave one or two unknowns, solved by Cramer's rule; the
 // slopes' variances are the diagonal of the inverse normal matrix.
-Solution solve(std::span<const Reading> readings, const RateFit& origin, int slopes) {
+// Each reading weighs 1/sigma^2 times its memory weight.
+Solution solve(std::span<const Reading> readings, const RateFit& origin, int slopes, double pivot) {
     Solution s;
-    double sw = 0.0, sx[2] = {0.0, 0.0}, sy = 0.0;
+    double sw = 0.0, sx[2] = {0.0, 0.0}, sy = 0.0, st = 0.0, counted = 0.0;
     int used = 0;
     for (const Reading& r : readings) {
-        const double w = weight(r);
-        if (w == 0.0) continue;
+        if (weight(r) == 0.0) continue;
+        const double m = memory(r, pivot), w = weight(r) * m;
         double x[2];
         columns(origin, r, slopes, x);
         sw += w;
         sx[0] += w * x[0];
         sx[1] += w * x[1];
         sy += w * loss(r);
+        st += w * (r.clock - origin.origin_clock);
+        counted += m;
         ++used;
     }
     const double mx[2] = {sx[0] / sw, sx[1] / sw}, my = sy / sw;
+    s.middle = origin.origin_clock + st / sw;
     double c00 = 0.0, c01 = 0.0, c11 = 0.0, g0 = 0.0, g1 = 0.0;
     for (const Reading& r : readings) {
-        const double w = weight(r);
+        const double w = weight(r) * memory(r, pivot);
         if (w == 0.0) continue;
         double x[2];
         columns(origin, r, slopes, x);
@@ -102,7 +122,7 @@ Solution solve(std::span<const Reading> readings, const RateFit& origin, int slo
 
     s.chi2 = 0.0;
     for (const Reading& r : readings) {
-        const double w = weight(r);
+        const double w = weight(r) * memory(r, pivot);
         if (w == 0.0) continue;
         double x[2];
         columns(origin, r, slopes, x);
@@ -114,7 +134,9 @@ Solution solve(std::span<const Reading> readings, const RateFit& origin, int slo
     // Readings scattered more than their sigmas say (a user who types less
     // carefully than claimed) widen the uncertainty by sqrt(chi2/dof);
     // readings closer than claimed never narrow it below what the sigmas give.
-    const double scale = s.dof > 0 && s.chi2 > s.dof ? root(s.chi2 / s.dof) : 1.0;
+    // The degrees of freedom are the readings that count, by their memory weights.
+    const double dof = counted - (slopes + 1);
+    const double scale = s.dof > 0 && dof > 0.0 && s.chi2 > dof ? root(s.chi2 / dof) : 1.0;
     for (int j = 0; j < slopes; ++j)
         s.sigma[j] = root(var[j]) * scale;
     s.ok = true;
@@ -139,7 +161,9 @@ RateFit fit_rates(std::span<const Reading> readings) {
     }
 
     // The first usable reading is the origin; the span and the running
-    // shares of the intervals between consecutive usable readings.
+    // shares of the intervals between consecutive usable readings; the
+    // newest clocks, for the memory's pivot.
+    std::array<double, MIN_COUNTED> newest{};
     const Reading* last = nullptr;
     double first_clock = 0.0, last_clock = 0.0, min_share = 0.0, max_share = 0.0;
     bool shares = false;
@@ -160,6 +184,11 @@ RateFit fit_rates(std::span<const Reading> readings) {
                 shares = true;
             }
         }
+        // Kept in descending order.
+        std::size_t at = static_cast<std::size_t>(fit.used < MIN_COUNTED ? fit.used : MIN_COUNTED);
+        for (; at > 0 && newest[at - 1] < r.clock; --at)
+            if (at < MIN_COUNTED) newest[at] = newest[at - 1];
+        if (at < MIN_COUNTED) newest[at] = r.clock;
         last = &r;
         ++fit.used;
     }
@@ -167,21 +196,31 @@ RateFit fit_rates(std::span<const Reading> readings) {
         fit.why = FitWhy::TooFew;
         return fit;
     }
+    const double pivot = newest[static_cast<std::size_t>(fit.used < MIN_COUNTED ? fit.used : MIN_COUNTED) - 1];
     if (last_clock - first_clock < MIN_SPAN) {
         fit.why = FitWhy::TooShort;
         return fit;
     }
 
+    // The rate moves on its own: by the next reading, about WANDER_AHEAD
+    // days after the latest, it has walked from where the fit measured it,
+    // its readings' weighted middle.
+    const auto wander = [&](double sigma) {
+        return root(sigma * sigma + RATE_WANDER * RATE_WANDER * fit.wander_days);
+    };
     fit.why = FitWhy::NoMix;
     if (shares && max_share - min_share >= MIN_SHARE_SPREAD) {
-        const Solution two = solve(readings, fit, 2);
+        const Solution two = solve(readings, fit, 2, pivot);
         if (two.ok && certain(two.slope[0], two.sigma[0]) && (off_rate_known(two.slope[1], two.sigma[1]))) {
             fit.kind = FitKind::Two;
             fit.why = FitWhy::None;
             fit.rate = two.slope[0];
-            fit.rate_sigma = two.sigma[0];
+            fit.rate_sigma_read = two.sigma[0];
             fit.off_rate = two.slope[1];
-            fit.off_rate_sigma = two.sigma[1];
+            fit.off_rate_sigma_read = two.sigma[1];
+            fit.wander_days = (last_clock - two.middle) / SECONDS_PER_DAY + WANDER_AHEAD;
+            fit.rate_sigma = wander(two.sigma[0]);
+            fit.off_rate_sigma = wander(two.sigma[1]);
             fit.intercept = two.intercept;
             fit.chi2 = two.chi2;
             fit.dof = two.dof;
@@ -192,17 +231,19 @@ RateFit fit_rates(std::span<const Reading> readings) {
         }
     }
     if (fit.kind != FitKind::Two) {
-        const Solution one = solve(readings, fit, 1);
+        const Solution one = solve(readings, fit, 1, pivot);
         if (!one.ok) {  // every usable reading at one moment; the span check keeps this out
             fit.why = FitWhy::TooShort;
             return fit;
         }
         fit.rate = one.slope[0];
-        fit.rate_sigma = one.sigma[0];
+        fit.rate_sigma_read = one.sigma[0];
+        fit.wander_days = (last_clock - one.middle) / SECONDS_PER_DAY + WANDER_AHEAD;
+        fit.rate_sigma = wander(one.sigma[0]);
         fit.intercept = one.intercept;
         fit.chi2 = one.chi2;
         fit.dof = one.dof;
-        if (certain(fit.rate, fit.rate_sigma)) {
+        if (certain(fit.rate, fit.rate_sigma_read)) {
             fit.kind = FitKind::One;
         } else {
             fit.why = FitWhy::TooUncertain;

@@ -16,7 +16,7 @@ namespace tickwise {
 
 inline constexpr std::size_t MAX_READINGS = 64;
 inline constexpr double MIN_SPAN = SECONDS_A_DAY;  // seconds of clock time the readings must cover
-inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma over |rate|, inclusive
+inline constexpr double MAX_RELATIVE_SIGMA = 0.1;  // rate_sigma_read over |rate|, inclusive
 // The running shares of the intervals must differ by this much for two rates.
 inline constexpr double MIN_SHARE_SPREAD = 0.2;
 // An interval this short (seconds) carries no rate: two readings a minute
@@ -27,6 +27,21 @@ inline constexpr double MIN_SHARE_INTERVAL = 60.0;
 // FASTEST_OFF_RATE: else one rate, TooUncertain.
 inline constexpr double OFF_RATE_FLOOR = 0.1;       // seconds a day
 inline constexpr double FASTEST_OFF_RATE = 1000.0;  // seconds a day
+// Recent readings weigh more: each reading's weight is multiplied by
+// exp(-age / RATE_MEMORY), its age in the clock's days counted from the
+// MIN_COUNTED-th newest usable reading, so those newest always count in full.
+// An exponential memory and not a window, so no reading drops out at once;
+// 45 days, half a season, over which a quartz's rate moves a tenth or two of
+// a second a day, and long enough that readings a week apart are not noise.
+inline constexpr double RATE_MEMORY = 45.0;  // days
+inline constexpr int MIN_COUNTED = 3;        // readings: a week's in January, three months' later
+// The rate's own random walk, seconds a day per square root of a day: the
+// seasons move a quartz's rate a few tenths of a second a day over months,
+// about 0.03 * sqrt(30) = 0.16 s a day in a month. Added to each rate's
+// sigma over the time from the fit's weighted middle to WANDER_AHEAD days
+// past its latest reading, when the next reading is due.
+inline constexpr double RATE_WANDER = 0.03;
+inline constexpr double WANDER_AHEAD = 30.0;  // days: a reading a month
 
 // One comparison with a trusted clock. All in seconds.
 struct Reading {
@@ -47,7 +62,7 @@ enum class FitWhy {
     TooFew,        // fewer than 2 usable readings
     TooMany,       // more than MAX_READINGS readings
     TooShort,      // the usable readings span less than MIN_SPAN
-    TooUncertain,  // rate_sigma over a tenth of |rate|
+    TooUncertain,  // rate_sigma_read over a tenth of |rate|
     NoMix,         // the intervals' running shares too alike to tell two rates apart
 };
 
@@ -59,13 +74,18 @@ struct RateFit {
     FitKind kind = FitKind::None;
     FitWhy why = FitWhy::None;
     double rate = NaN;            // while running (Two), or over all the time (One)
-    double rate_sigma = NaN;
+    double rate_sigma = NaN;      // the readings' own, and the wander by the next reading
     double off_rate = NaN;        // while off or suspended; Two only
-    double off_rate_sigma = NaN;
+    double off_rate_sigma = NaN;  // as rate_sigma
+    // The readings' own uncertainty, the wander left out: what the refusals
+    // (TooUncertain, off rate known) judge, as it shrinks with more readings.
+    double rate_sigma_read = NaN;
+    double off_rate_sigma_read = NaN;
+    double wander_days = NaN;     // days the wander is counted over
     double intercept = NaN;       // the fitted loss at origin_clock, seconds
     double origin_clock = NaN;    // the first usable reading's clock
     double origin_running = NaN;  // and its running time
-    double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings
+    double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings, each by its memory weight
     // The two-rate estimate where one was made but refused as TooUncertain.
     double uncertain_off_rate = NaN;
     double uncertain_off_rate_sigma = NaN;

@@ -582,6 +582,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .out = "lectura 1: el reloj va 2,0 s adelantado (±0,5 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
+        // The rate's +- holds its wander to a month past the latest reading (RATE_WANDER).
         {.name = "readings_give_a_rate",
          .setup =
              [](S d, S device, I how) {
@@ -592,8 +593,9 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .err = "",
          .out = "lectura 2: el reloj va 20,0 s atrasado (±1,0 s)\n"
                 "desde la lectura 1, hace 2,0 días: ha perdido 20,0 s, de los que tickwise ha adelantado 0,0 s\n"
-                "ritmo: 10,00 s al día (±1,41)\n"
+                "ritmo: 10,00 s al día (±1,45)\n"
                 "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
+        // The rate's +- holds its wander to a month past the latest reading (RATE_WANDER).
         {.name = "readings_listed",
          .setup =
              [](S d, S device, I how) {
@@ -606,7 +608,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .out = "lecturas de {dir}/duvavud.readings:\n"
                 "lectura 1: 1996-01-14 20:00:00, 0,0 s de retraso (±1,0 s), residuo 0,00 s\n"
                 "lectura 2: 1996-01-16 20:00:00, 20,0 s de retraso (±1,0 s), residuo 0,00 s\n"
-                "ritmo: 10,00 s al día (±1,41)\n"
+                "ritmo: 10,00 s al día (±1,45)\n"
                 "próxima lectura después del 1996-01-17 20:00:00, cuando el reloj pueda ir desviado un segundo\n"
                 "para usarlo: systemctl enable --now tickwise-es@10.00.timer\n"},
         {.name = "one_reading_listed",
@@ -633,6 +635,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
                 "lectura 1: 1996-01-16 20:00:00, 4,0 s de adelanto (±1,0 s)\n"
                 "aún no hay ritmo: las lecturas abarcan menos de un día; tome otra lectura después del "
                 "1996-01-17 20:00:00\n"},
+        // The rate's +- holds its wander to a month past the latest reading (RATE_WANDER).
         {.name = "rate_too_uncertain",
          .setup =
              [](S d, S device, I how) {
@@ -643,8 +646,9 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .err = "",
          .out = "lectura 2: el reloj va 1,0 s atrasado (±1,0 s)\n"
                 "desde la lectura 1, hace 1,0 días: ha perdido 1,0 s, de los que tickwise ha adelantado 0,0 s\n"
-                "aún no hay ritmo: 1,00 s al día (±2,83) es todavía demasiado impreciso; tome otra lectura después "
+                "aún no hay ritmo: 1,00 s al día (±2,85) es todavía demasiado impreciso; tome otra lectura después "
                 "del 1996-01-29 23:24:40\n"},
+        // The rate's +- holds its wander to a month past the latest reading (RATE_WANDER).
         {.name = "clock_gains",
          .setup =
              [](S d, S device, I how) {
@@ -655,7 +659,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          .err = "",
          .out = "lectura 2: el reloj va 20,0 s adelantado (±1,0 s)\n"
                 "desde la lectura 1, hace 2,0 días: se ha adelantado 20,0 s, con 0,0 s adelantados por tickwise\n"
-                "ritmo: -10,00 s al día (±1,41)\n"
+                "ritmo: -10,00 s al día (±1,45)\n"
                 "no se propone ningún temporizador: con -10,00 s al día el reloj adelanta, y tickwise solo corrige "
                 "relojes que atrasan\n"},
         {.name = "clock_too_fast",
@@ -816,7 +820,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
          0,
          ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido "
               "desde la última corrección y vuelve a crear el archivo\n" +
-             ES + "a 9,29 s al día: el ritmo de las lecturas, 10,00 (±1,41), menos la mitad de su ±, para que el reloj "
+             ES + "a 9,27 s al día: el ritmo de las lecturas, 10,00 (±1,45), menos la mitad de su ±, para que el reloj "
                   "quede atrasado\n"},
         {"correcting_run_cannot_count_itself",
          [](S d, S device, I how) {

@@ -85,11 +85,12 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     EXPECT_EQ(o.clock_calls[0].seconds, 10);
 
     // 3.5 days after the first, 27 s behind by eye; the clock ran 10 s less than it shows.
+    // The rate's +- holds s wander to a month past the latest reading (RATE_WANDER).
     o = run("2026-12-24 00:00:00", 1000 + 302400 - 10, {"--behind", "27"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "reading 2: the clock is 27.0 s behind (+-1.0 s)\n"
                      "since reading 1, 3.5 days before: lost 37.0 s, 10.0 s of it stepped by tickwise\n"
-                     "rate: 10.57 s a day (+-0.60)\n"
+                     "rate: 10.57 s a day (+-0.69)\n"
                      "to use it: systemctl enable --now tickwise@10.57.timer\n");
 
     // The Spanish edition writes its numbers with a comma and names its own timer.
@@ -98,8 +99,8 @@ TEST_F(Readings, GiveTheRateWithTheStepsAddedBack) {
     EXPECT_EQ(o.out, "lecturas de " + dir_.path().string() + "/duvavud.readings:\n"
                      "lectura 1: 2026-12-20 12:00:00, 0,0 s de retraso (\xF1" "0,3 s), residuo 0,00 s\n"
                      "lectura 2: 2026-12-24 00:00:00, 27,0 s de retraso (\xF1" "1,0 s), residuo 0,00 s\n"
-                     "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,60)\n"
-                     "pr\xA2xima lectura despu\x82s del 2026-12-25 16:13:43, cuando el reloj pueda ir desviado "
+                     "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,69)\n"
+                     "pr\xA2xima lectura despu\x82s del 2026-12-25 10:48:19, cuando el reloj pueda ir desviado "
                      "un segundo\n"
                      "para usarlo: systemctl enable --now tickwise-es@10.57.timer\n");
 
@@ -193,18 +194,18 @@ TEST_F(Readings, AutoCorrectsAtTheReadingsRateLessItsUncertainty) {
     // The boot's running so far, counted to this run.
     EXPECT_EQ(readings().running, 4600 * 1'000'000'000LL) << "an awaiting run counts itself";
 
-    // Two days later: 10.05 s a day (+-0.42); at 9.84 the two days owe 19.7 s,
+    // Two days later: 10.05 s a day (+-0.54); at 9.78 the two days owe 19.6 s,
     // and the reading, which the first corroborates, 22.1 s.
     o = run("2026-12-22 12:00:00", 173800, {"--reading", "12:00:22.1"});
-    EXPECT_NE(o.out.find("rate: 10.05 s a day (+-0.42)\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("rate: 10.05 s a day (+-0.54)\n"), std::string::npos) << o.out;
     o = run("2026-12-22 12:00:30", 173830, {"auto"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "tickwise_en: at 9.84 s a day: the readings' rate, 10.05 (+-0.42), less half its +- so that the "
+    EXPECT_EQ(o.err, "tickwise_en: at 9.78 s a day: the readings' rate, 10.05 (+-0.54), less half its +- so that the "
                      "clock errs behind\n");
     ASSERT_EQ(o.clock_calls.size(), 1u);
     EXPECT_EQ(o.clock_calls[0].seconds, 22);
     o = run("2026-12-22 12:00:30", 173830 - 22, {"--readings"});
-    EXPECT_NE(o.out.find("next reading due after 2026-12-24 20:34:00, when the clock may be a second off\n"),
+    EXPECT_NE(o.out.find("next reading due after 2026-12-24 08:26:37, when the clock may be a second off\n"),
               std::string::npos)
         << o.out;
 
@@ -351,17 +352,18 @@ TEST_F(Readings, SayBehindOrAhead) {
 // the last reading is a gain, never "lost -20.0 s".
 TEST_F(Readings, AheadAndGainedAsTheReadingsSaid) {
     ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
+    // The rate's +- holds s wander to a month past the latest reading (RATE_WANDER).
     Outcome o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--behind", "-20"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "reading 2: the clock is 20.0 s ahead (+-1.0 s)\n"
                      "since reading 1, 2.0 days before: gained 20.0 s, with 0.0 s stepped by tickwise\n"
-                     "rate: -10.00 s a day (+-1.41)\n"
+                     "rate: -10.00 s a day (+-1.45)\n"
                      "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
     o = run("2026-12-22 12:00:00", 1000 + 2 * DAY, {"--readings"});
     EXPECT_EQ(o.out, "readings in " + dir_.path().string() + "/duvavud.readings:\n"
                      "reading 1: 2026-12-20 12:00:00, 0.0 s behind (+-1.0 s), residual 0.00 s\n"
                      "reading 2: 2026-12-22 12:00:00, 20.0 s ahead (+-1.0 s), residual 0.00 s\n"
-                     "rate: -10.00 s a day (+-1.41)\n"
+                     "rate: -10.00 s a day (+-1.45)\n"
                      "no timer: at -10.00 s a day the clock gains, and tickwise only puts a clock forward\n");
 }
 
@@ -412,7 +414,8 @@ TEST_F(Readings, NameTheTimerToUseAgainstTheOneEnabled) {
         ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--reading", "2026-12-20 12:00:00"}, k.edition).status, 0);
         const Outcome o = run("2026-12-24 00:00:00", 1000 + 302400, {"--reading", "2026-12-24 00:00:37"}, k.edition);
         EXPECT_EQ(o.status, 0) << o.err;
-        const std::string rate = k.edition == "en" ? "rate: 10.57 s a day (+-0.24)\n" : "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,24)\n";
+        // The +- holds the rate's wander to a month past the latest reading (RATE_WANDER).
+        const std::string rate = k.edition == "en" ? "rate: 10.57 s a day (+-0.42)\n" : "ritmo: 10,57 s al d\xA1" "a (\xF1" "0,42)\n";
         const std::size_t at = o.out.find(rate);
         ASSERT_NE(at, std::string::npos) << o.out;
         const std::string tail = o.out.substr(at + rate.size());
@@ -617,12 +620,13 @@ TEST_F(Readings, SetPutsTheClockRightAsItsOwnStep) {
     ASSERT_EQ(run("2026-12-20 12:00:00", 1000, {"--behind", "0"}).status, 0);
 
     // A day later the clock is 4.75 s behind: set forward by just that.
+    // The +- holds the rate's wander, and the read-again time takes it as shrinking with the span.
     Outcome o = run("2026-12-21 12:00:00.25", 1000 + DAY, {"--reading", "2026-12-21 12:00:05", "--set"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, "reading 2: the clock is 4.8 s behind (+-0.3 s)\n"
                      "since reading 1, 1.0 days before: lost 4.8 s, 0.0 s of it stepped by tickwise\n"
-                     "no rate yet: 4.75 s a day (+-2.09) is not yet known to a tenth; read again after "
+                     "no rate yet: 4.75 s a day (+-2.11) is not yet known to a tenth; read again after "
                      "2026-12-22 16:45:04\n"
                      "set the clock 4.750 s forward to the reading\n");
     ASSERT_EQ(o.clock_calls.size(), 1u) << o.trace;

@@ -219,15 +219,16 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
         const Outcome o = run(how);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(dir_.snapshot(), before);
+        // The rate's +-, and the clock's now, hold s wander to a month past the latest reading (RATE_WANDER).
         EXPECT_EQ(o.out, in_dir(spanish ? "directorio: <dir>\n"
                                           "\xC3\xBAltima correcci\xC3\xB3n: 2026-12-22 12:00:00, con una fracci\xC3\xB3n "
                                           "pendiente de 0,000000 s\n"
                                           "temporizador activado: tickwise@10.57.timer\n"
                                           "a 10,57 s al d\xC3\xAD" "a: retraso acumulado ahora, 37,57 s\n"
                                           "lecturas: 2, del 2026-12-20 12:00:00 al 2026-12-24 00:00:00 (3,5 d\xC3\xAD" "as)\n"
-                                          "ritmo: 10,57 s al d\xC3\xAD" "a (\xC2\xB1" "0,60)\n"
+                                          "ritmo: 10,57 s al d\xC3\xAD" "a (\xC2\xB1" "0,69)\n"
                                           "el temporizador en uso, tickwise@10.57.timer, coincide con las lecturas\n"
-                                          "el reloj ahora, seg\xC3\xBAn las lecturas: 37,6 s atrasado (\xC2\xB1" "2,7 s)\n"
+                                          "el reloj ahora, seg\xC3\xBAn las lecturas: 37,6 s atrasado (\xC2\xB1" "3,1 s)\n"
                                           "reloj de tiempo real (RTC): ninguno\n"
                                           "NTP: ning\xC3\xBAn servicio de hora mantiene en hora el reloj\n"
                                         : "directory: <dir>\n"
@@ -235,9 +236,9 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
                                           "timer enabled: tickwise@10.57.timer\n"
                                           "at 10.57 s a day: 37.57 s owed now\n"
                                           "readings taken: 2, from 2026-12-20 12:00:00 to 2026-12-24 00:00:00 (3.5 days)\n"
-                                          "rate: 10.57 s a day (+-0.60)\n"
+                                          "rate: 10.57 s a day (+-0.69)\n"
                                           "the timer in use, tickwise@10.57.timer, agrees with the readings\n"
-                                          "the clock now, by the readings: 37.6 s behind (+-2.7 s)\n"
+                                          "the clock now, by the readings: 37.6 s behind (+-3.1 s)\n"
                                           "hardware clock: none\n"
                                           "NTP: no time service keeps the clock\n", dir_));
     }
@@ -257,7 +258,7 @@ TEST_F(Status, SaysWhatAutoOwesAtTheRateItWouldUse) {
     readme_readings();
     o = run(at("2026-12-25 00:00:00", 1000 + 302400 - 10 + DAY, {"--status"}));
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nat 10.27 s a day: 37.27 s owed now\n"),
+    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nat 10.23 s a day: 37.23 s owed now\n"),
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("the timer in use, tickwise@auto.timer, agrees with the readings\n"), std::string::npos)

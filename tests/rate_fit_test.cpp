@@ -55,7 +55,10 @@ TEST_P(RateFitSteps, GiveTheSameRate) {
     std::snprintf(text, sizeof text, "%.2f", fit.rate);
     EXPECT_STREQ(text, "10.57");
     // Two readings, two parameters: the sigmas alone, 0.3 s at each end.
-    EXPECT_NEAR(fit.rate_sigma, std::sqrt(2 * 0.09) / 3.5, 1e-12);
+    EXPECT_NEAR(fit.rate_sigma_read, std::sqrt(2 * 0.09) / 3.5, 1e-12);
+    // And the wander, from their middle to a month past the latest.
+    EXPECT_NEAR(fit.wander_days, 1.75 + WANDER_AHEAD, 1e-9);
+    EXPECT_NEAR(fit.rate_sigma, std::sqrt(2 * 0.09 / (3.5 * 3.5) + RATE_WANDER * RATE_WANDER * (1.75 + 30)), 1e-12);
     EXPECT_EQ(fit.dof, 0);
     EXPECT_NEAR(fit.residual[0], 0.0, 1e-9);
     EXPECT_NEAR(fit.residual[1], 0.0, 1e-9);
@@ -75,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RateFitSteps, testing::Values(
 // Three typed readings on a line of 10 s a day and one by eye between them,
 // `miss` seconds off it: the one by eye counts a hundredth as much, and
 // scattered more than the sigmas say it widens the rate's sigma by
-// sqrt(chi2 / dof). Rates and sigmas worked out by hand.
+// sqrt(chi2 / dof). Rates and sigmas worked out by hand, the first reading
+// weighing exp(-4 / RATE_MEMORY) besides, 4 days older than the third newest.
 struct WeightsCase {
     const char* name;
     double miss;
@@ -91,15 +95,15 @@ TEST_P(RateFitWeights, CountEachReadingByItsSigma) {
     const RateFit fit = fit_rates(readings);
     ASSERT_EQ(fit.kind, FitKind::One);
     EXPECT_EQ(fit.dof, 2);
-    EXPECT_NEAR(fit.rate, k.rate, 1e-12);
-    EXPECT_NEAR(fit.rate_sigma, k.rate_sigma, 1e-12);
+    EXPECT_NEAR(fit.rate, k.rate, 1e-9);
+    EXPECT_NEAR(fit.rate_sigma_read, k.rate_sigma, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RateFitWeights, testing::Values(
-    // chi2 = 0.995 over 2 degrees of freedom: the sigmas stand (unweighted: 10.129).
-    WeightsCase{"within_its_sigma", 3.0, 48229.0 / 4822, 0.05300000391288342},
-    // chi2 = 99.5: the sigma 0.053 widened by sqrt(99.5 / 2) (unweighted: 11.286).
-    WeightsCase{"ten_sigmas_off", 30.0, 24155.0 / 2411, 0.373910722554543}),
+    // chi2 under the 1.9 degrees of freedom that count: the sigmas stand (unweighted: 10.129).
+    WeightsCase{"within_its_sigma", 3.0, 10.001837957796814, 0.05420180683258398},
+    // chi2 = 99: the sigma widened by sqrt(chi2 / 1.9) (unweighted: 11.286).
+    WeightsCase{"ten_sigmas_off", 30.0, 10.018379577968123, 0.3907878031140151}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A machine on from 08:00 to 18:00 every day, read at 08:30 and 17:30 for
@@ -265,6 +269,106 @@ INSTANTIATE_TEST_SUITE_P(Table, RateFitRefusals, testing::Values(
     RefusalCase{"too_many", daily(MAX_READINGS + 1), FitKind::None, FitWhy::TooMany}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Weekly readings of a clock never off whose rate changes from 10 to `later`
+// s a day halfway through 26 weeks: the fit follows the recent half, its
+// memory a season's sixth, but for the few readings it always counts in full.
+TEST(RateFit, FollowsTheRecentReadings) {
+    for (const double later : {11.0, 9.0, 10.5}) {
+        std::vector<Reading> readings;
+        for (int week = 0; week <= 26; ++week) {
+            const double days = 7.0 * week;
+            const double loss = week <= 13 ? 10.0 * days : 10.0 * 91 + later * (days - 91);
+            readings.push_back(on_always(days, loss, 0.0));
+        }
+        const RateFit fit = fit_rates(readings);
+        ASSERT_EQ(fit.kind, FitKind::One) << later;
+        // Within a quarter of the change of the recent rate; weighing all
+        // alike, halfway.
+        EXPECT_NEAR(fit.rate, later, 0.26 * std::fabs(later - 10.0)) << later;
+    }
+    // Readings a season apart: the three newest count in full, so no one
+    // reading carries the fit alone (sigma as three equal readings give it).
+    const Reading sparse[] = {on_always(0, 0, 0), on_always(120, 1200, 0), on_always(240, 2400, 0),
+                              on_always(360, 3600, 0)};
+    const RateFit fit = fit_rates(sparse);
+    ASSERT_EQ(fit.kind, FitKind::One);
+    EXPECT_NEAR(fit.rate, 10.0, 1e-9);
+    const double older = std::exp(-120.0 / RATE_MEMORY) / 0.09, full = 1 / 0.09;  // the weights
+    const double mean = (older * 0 + full * (120 + 240 + 360)) / (older + 3 * full);
+    const double spread = older * mean * mean + full * ((120 - mean) * (120 - mean) + (240 - mean) * (240 - mean) +
+                                                        (360 - mean) * (360 - mean));
+    EXPECT_NEAR(fit.rate_sigma_read, std::sqrt(DAY * DAY / (spread * DAY * DAY)), 1e-9);
+    // A week's readings give a rate still.
+    const Reading week[] = {on_always(0, 0, 0), on_always(7, 70, 0)};
+    EXPECT_EQ(fit_rates(week).kind, FitKind::One);
+}
+
+// A rate that wanders as the quartz's does, RATE_WANDER s a day per root
+// day, read each month for a year: the rate over the month to the next
+// reading lies within rate_sigma of the fit about as often as a normal
+// variable lies within one sigma, and within 2 sigma in nearly all.
+TEST(RateFit, SigmaCoversTheWanderToTheNextReading) {
+    std::mt19937_64 random(35);
+    std::normal_distribution<double> step(0.0, RATE_WANDER), typing(0.0, 0.3);
+    int within_one = 0, within_two = 0;
+    constexpr int MACHINES = 400;
+    for (int m = 0; m < MACHINES; ++m) {
+        double rate = 10.0, loss = 0.0;
+        std::vector<Reading> readings;
+        for (int day = 0; day <= 365; ++day) {
+            if (day % 30 == 0) readings.push_back(on_always(day, loss + typing(random), 0.0));
+            loss += rate;
+            rate += step(random);
+        }
+        const RateFit fit = fit_rates(readings);
+        ASSERT_EQ(fit.kind, FitKind::One);
+        // The month after the latest reading, day 360.
+        double next = 0.0;
+        double r = rate;
+        for (int day = 0; day < 30; ++day) next += r, r += step(random);
+        const double miss = std::fabs(next / 30 - fit.rate);
+        within_one += miss <= fit.rate_sigma;
+        within_two += miss <= 2 * fit.rate_sigma;
+    }
+    std::printf("rate fit: the next month's rate within 1 sigma in %.1f%%, 2 sigma in %.1f%% of %d wandering clocks\n",
+                100.0 * within_one / MACHINES, 100.0 * within_two / MACHINES, MACHINES);
+    EXPECT_GE(within_one, 0.6 * MACHINES);
+    EXPECT_GE(within_two, 0.93 * MACHINES);
+}
+
+// Readings around power-offs for two weeks, as the year's January takes
+// them (evenings before the machine goes off, mornings after it boots, three
+// days a week): two rates wherever the off and running rates differ, an RTC
+// that gains or stands still included.
+TEST(RateFit, TwoRatesFromTwoWeeksAroundPowerOffs) {
+    struct Case {
+        double rate, off_rate;
+    };
+    for (const Case k : {Case{10, 2}, Case{10, -2}, Case{100, 20}, Case{-5, 10}, Case{20, -10}}) {
+        // On 08:00 to 18:00 on weekdays; read at 17:50 and, but Fridays, at 08:15 two days on.
+        std::vector<Reading> readings;
+        double running = 0.0;
+        const auto at = [&](double day, double hour) {
+            const double elapsed = day * DAY + hour * HOUR;
+            const double loss = k.rate * running / DAY + k.off_rate * (elapsed - running) / DAY;
+            readings.push_back({.clock = T0 + elapsed, .offset = loss, .sigma = 0.3, .running = running});
+        };
+        for (int day = 0; day < 14; ++day) {
+            if (day % 7 >= 5) continue;
+            const bool read = day % 7 == 0 || day % 7 == 2 || day % 7 == 4;
+            if (read && day > 0 && day % 7 != 0) at(day, 8.25);
+            running += 9.8 * HOUR;  // to 17:50
+            if (read) at(day, 17.0 + 50.0 / 60);
+            running += HOUR / 6;
+        }
+        ASSERT_EQ(readings.size(), 10U);
+        const RateFit fit = fit_rates(readings);
+        EXPECT_EQ(fit.kind, FitKind::Two) << k.rate << ":" << k.off_rate << " why " << static_cast<int>(fit.why);
+        EXPECT_NEAR(fit.rate, k.rate, 1e-6) << k.rate << ":" << k.off_rate;
+        EXPECT_NEAR(fit.off_rate, k.off_rate, 1e-6) << k.rate << ":" << k.off_rate;
+    }
+}
+
 // Simulated machines, never off, each with a true rate in [-50, 100] s a
 // day and 3 to 8 readings 2 to 14 days apart, the offsets read with normal
 // noise; tickwise steps the whole seconds a clock loses. Returns the share
@@ -290,7 +394,8 @@ double coverage(double noise, double claimed, int machines, std::mt19937_64& ran
         }
         const RateFit fit = fit_rates(std::span<const Reading>(readings, count));
         EXPECT_TRUE(fit.kind == FitKind::One || fit.why == FitWhy::TooUncertain) << m;
-        if (std::fabs(fit.rate - rate) <= 2 * fit.rate_sigma) ++held;
+        // The readings' own sigma: these rates never wander.
+        if (std::fabs(fit.rate - rate) <= 2 * fit.rate_sigma_read) ++held;
     }
     return double(held) / machines;
 }

@@ -380,6 +380,19 @@ const std::vector<Policy>& policies() {
              if (fit.kind == FitKind::Two) return rates_text(fit.rate, fit.off_rate);
              return fit.kind == FitKind::One && fit.rate > 0.0 ? rate_text(fit.rate) : "0:0";
          }},
+        // The latest fit over all the readings so far, refitted after each:
+        // each rate less one standard deviation, the safe side, since a
+        // second stepped ahead is never undone. 0:0 (as above) until the
+        // fit gives two rates, or January's readings are all taken.
+        {"the latest fit", true,
+         [](const PolicyInput& in) -> std::string {
+             const RateFit fit = fit_before(in.readings, INT64_MAX);
+             if (fit.kind == FitKind::Two)
+                 return rates_text(fit.rate - fit.rate_sigma, fit.off_rate - fit.off_rate_sigma);
+             if (!in.calibrated) return "0:0";
+             return fit.kind == FitKind::One && fit.rate - fit.rate_sigma > 0.0 ? rate_text(fit.rate - fit.rate_sigma)
+                                                                                : "0:0";
+         }},
         // The README's one timer: the readings' rates at each run, from the
         // first; January's readings around power-offs, for two rates. Its
         // bounds (expect_target) are not yet kept: the fit lags the seasons.
@@ -572,8 +585,9 @@ void expect_target(const YearCase& k, const Figures& f) {
 
 void print(const YearCase& k, const Policy& p, const Figures& f) {
     std::printf("year: %-6s %-21s %-12s %4d runs %3d steps %2d readings: most ahead %7.2f s, median off %7.2f s, "
-                "monthly",
-                k.name, p.name, f.argument.c_str(), f.runs, f.steps, f.readings, f.most_ahead, f.median_off);
+                "after January most ahead %6.2f s, most behind %6.2f s; monthly",
+                k.name, p.name, f.argument.c_str(), f.runs, f.steps, f.readings, f.most_ahead, f.median_off,
+                f.most_ahead_later, f.most_behind_later);
     for (const double m : f.month) std::printf(" %+.1f", m);
     std::printf("\n");
 }
