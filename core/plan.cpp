@@ -891,17 +891,24 @@ Plan decide_auto(const Observation& seen) {
         a.used = true;
         const double safe = fit.rate - AUTO_SIGMAS * fit.rate_sigma;
         a.at = static_cast<float>(safe > 0 ? safe : 0.0);
-        // One rate where the readings hold off time at a rate not yet known
-        // to a tenth: off time at its uncertain estimate, less as much, and
-        // not below nothing unless the RTC gains: the clock errs behind.
-        const bool off_unknown = fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain;
+        double at_rate = safe;
         double off = fit.kind == FitKind::Two ? fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma : safe;
-        if (off_unknown) {
+        // One rate where the readings hold off time at a rate not yet known
+        // to a tenth: the two-rate estimate, each less its uncertainty, and
+        // off time not below nothing unless the RTC gains: one rate over
+        // both would put the clock ahead after every night.
+        if (fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain &&
+            fit.uncertain_rate == fit.uncertain_rate) {
+            const double running = fit.uncertain_rate - AUTO_SIGMAS * fit.uncertain_rate_sigma;
+            at_rate = running > 0 ? running : 0.0;
             const double estimate = fit.uncertain_off_rate;
             off = estimate - AUTO_SIGMAS * fit.uncertain_off_rate_sigma;
             if (!(off >= 0.0)) off = estimate < 0.0 ? off : 0.0;
-            if (off > safe) off = safe;
+            a.kind = FitKind::Two;
+            a.rate = fit.uncertain_rate, a.rate_sigma = fit.uncertain_rate_sigma;
+            a.off_rate = fit.uncertain_off_rate, a.off_rate_sigma = fit.uncertain_off_rate_sigma;
         }
+        a.at = static_cast<float>(at_rate);
         a.off_at = static_cast<float>(off);
         at.rate = a.at;
         at.off_rate = a.off_at;

@@ -210,8 +210,17 @@ RateFit fit_rates(std::span<const Reading> readings) {
     };
     fit.why = FitWhy::NoMix;
     if (shares && max_share - min_share >= MIN_SHARE_SPREAD) {
-        const Solution two = solve(readings, fit, 2, pivot);
-        if (two.ok && certain(two.slope[0], two.sigma[0]) && (off_rate_known(two.slope[1], two.sigma[1]))) {
+        const auto known = [](const Solution& s) {
+            return s.ok && certain(s.slope[0], s.sigma[0]) && off_rate_known(s.slope[1], s.sigma[1]);
+        };
+        Solution two = solve(readings, fit, 2, pivot);
+        // Two rates, once told apart, stay so: where the recent readings alone
+        // cannot (a month apart, all by day), every reading at full weight.
+        if (!known(two)) {
+            const Solution whole = solve(readings, fit, 2, -std::numeric_limits<double>::infinity());
+            if (known(whole)) two = whole;
+        }
+        if (known(two)) {
             fit.kind = FitKind::Two;
             fit.why = FitWhy::None;
             fit.rate = two.slope[0];
@@ -226,6 +235,8 @@ RateFit fit_rates(std::span<const Reading> readings) {
             fit.dof = two.dof;
         } else if (two.ok) {
             fit.why = FitWhy::TooUncertain;
+            fit.uncertain_rate = two.slope[0];
+            fit.uncertain_rate_sigma = two.sigma[0];
             fit.uncertain_off_rate = two.slope[1];
             fit.uncertain_off_rate_sigma = two.sigma[1];
         }

@@ -87,8 +87,8 @@ struct RateFit {
     double origin_running = NaN;  // and its running time
     double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings, each by its memory weight
     // The two-rate estimate where one was made but refused as TooUncertain.
-    double uncertain_off_rate = NaN;
-    double uncertain_off_rate_sigma = NaN;
+    double uncertain_rate = NaN, uncertain_rate_sigma = NaN;
+    double uncertain_off_rate = NaN, uncertain_off_rate_sigma = NaN;
     int used = 0;                 // readings fitted
     int dof = 0;                  // used less the parameters
     // offset + stepped less the fitted loss, seconds, for each reading

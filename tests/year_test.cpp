@@ -434,6 +434,16 @@ bool correcting_run(YearMachine& machine, const std::string& argument) {
                            rate.off_per_day, asked);
     EXPECT_EQ(ran.done.status, EXIT_OK) << argument << ": " << diagnostics.text();
     EXPECT_NE(ran.plan.kind, Plan::Refuse) << argument << ": " << diagnostics.text();
+    if (automatic && std::getenv("YEAR_TRACE") != nullptr) {
+        // The rates auto used, as they change.
+        static std::string said;
+        const std::string text(diagnostics.text());
+        const std::string rates = text.substr(0, text.find(':', text.find(':') + 1));
+        if (ran.plan.kind == Plan::Step && rates != said)
+            std::printf("day %.1f, %.2f s off: %s", seconds(machine.now - YEAR_START) / 86400, machine.offset(),
+                        text.c_str());
+        if (ran.plan.kind == Plan::Step) said = rates;
+    }
     return ran.done.status == EXIT_OK;
 }
 
