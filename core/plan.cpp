@@ -193,7 +193,8 @@ Plan decide_two_rates(const Observation& seen, double extra) {
         } else {
             // Counted at one rate this run: all of it as running.
             const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
-            next.running = nanoseconds_of(seen.now - last_update);
+            // None, for a record ahead of the clock: a side file never holds less.
+            next.running = nanoseconds_of(std::max<std::int64_t>(seen.now - last_update, 0));
         }
     } else {
         next.paired = encode_state(plan.record);
