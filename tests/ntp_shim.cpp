@@ -108,18 +108,9 @@ extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
     return r;
 }
 
-// The C library's own name of ioctl, as this build links it.
-#if __TIMESIZE == 64
-const char* const IOCTL = "ioctl";
-#else
-const char* const IOCTL = "__ioctl_time64";
-#endif
-
-extern "C" int ioctl(int fd, unsigned long request, ...) {
-    va_list args;
-    va_start(args, request);
-    void* argument = va_arg(args, void*);
-    va_end(args);
+// Answers the RTC's reads and writes as TICKWISE_TEST_RTC_TIME says; any
+// other request goes on to `next`, the C library's own.
+static int answer_ioctl(const char* next, int fd, unsigned long request, void* argument) {
     static int reads = 0;
     const char* time = std::getenv("TICKWISE_TEST_RTC_TIME");
     rtc_time t{};
@@ -132,5 +123,23 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
     }
     if (request == RTC_SET_TIME && time != nullptr) return 0;
     using Ioctl = int (*)(int, unsigned long, ...);
-    return reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, IOCTL))(fd, request, argument);
+    return reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, next))(fd, request, argument);
 }
+
+extern "C" int ioctl(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    return answer_ioctl("ioctl", fd, request, argument);
+}
+
+#if __TIMESIZE != 64  // a 32-bit build with 64-bit time calls this one
+extern "C" int __ioctl_time64(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    return answer_ioctl("__ioctl_time64", fd, request, argument);
+}
+#endif
