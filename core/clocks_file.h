@@ -1,9 +1,9 @@
 #pragma once
 
-// The side file duvavud.clocks, kept beside duvavud.dat when the machine's two
-// clocks each have their rate: where the last run stood on this boot's
-// clocks, and how the time since the last correction divides into running
-// and powered-off or suspended time. duvavud.dat keeps its 8 bytes and meaning.
+// The side file duvavud.clocks, kept beside duvavud.dat by every correcting
+// run whose boot id can be read, one rate or two: where the last run stood on
+// this boot's clocks, and how the time since the last correction divides into
+// running and powered-off or suspended time. duvavud.dat keeps its 8 bytes and meaning.
 
 #include <array>
 #include <cstddef>

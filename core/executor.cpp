@@ -177,7 +177,7 @@ Executed execute(const Plan& plan, const Files& was, Effects& effects, Report& r
     }
     done.saved = changes.count > 0;
     if (plan.kind == Plan::Reading || plan.kind == Plan::ListReadings) say_readings(plan, report);
-    // With two rates every run leaves the side file and the RTC where the clock stands.
+    // Wherever the boot id is read every run leaves the side file and the RTC where the clock stands.
     if (plan.set_rtc) {
         done.hardware_clock = effects.set_hardware_clock(0);
         if (done.hardware_clock.status == HardwareClockStatus::Failed) {

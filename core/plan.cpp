@@ -103,7 +103,7 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
         return refuse(r);
     }
     const Correction c = split != nullptr
-                             ? compute_two_rate_correction(rate, *seen.off_rate, low_32_bits(now), state, split->running,
+                             ? compute_two_rate_correction(rate, seen.off_rate.value_or(rate), low_32_bits(now), state, split->running,
                                                            split->off, split->measured + extra)
                              : compute_correction(rate, low_32_bits(now), state, extra);
     // Awaiting a rate, the time is divided and kept, and nothing made due.
@@ -136,6 +136,16 @@ Plan decide_state(const Observation& seen, const Split* split, double extra = 0.
 
 bool paired(const ClocksRecord& clocks, const StateRecord& state) { return clocks.paired == encode_state(state); }
 
+// The note of a run whose side file cannot be used. With one rate only a
+// damaged one is said: with a missing one (the first run after an upgrade)
+// or one of another duvavud.dat the run counts as one rate always did.
+Plan::Note unusable_side_note(FileStatus side, bool one_rate) {
+    if (one_rate) return side == FileStatus::Damaged ? Plan::BootsUncounted : Plan::NoNote;
+    return side == FileStatus::Missing ? Plan::ClocksMissing
+           : side == FileStatus::Damaged ? Plan::ClocksDamaged
+                                         : Plan::ClocksMismatched;
+}
+
 // The time since the last correction divided: running on this boot's
 // monotonic clock (and the earlier boots' as recorded), the rest off.
 Split split_of(const Observation& seen, const ClocksRecord& last) {
@@ -160,8 +170,10 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
     return s;
 }
 
-// With two rates: the plan at the right rates when the side file allows,
-// and the side file it leaves.
+// With a boot id: the plan at the right rates when the side file allows,
+// and the side file it leaves. One rate is counted as two whose OFFRATE is
+// RATE: the boots' measures made up, the last step's seconds out of the
+// elapsed time; without a usable side file, as one rate always was.
 Plan decide_two_rates(const Observation& seen, double extra) {
     const ClocksLoad& side = seen.clocks;
     if (Refusal r; file_refused(FileId::Clocks, side, r)) return refuse(r);
@@ -171,10 +183,8 @@ Plan decide_two_rates(const Observation& seen, double extra) {
     if (usable) split = split_of(seen, side.record);
     Plan plan = decide_state(seen, usable ? &split : nullptr, extra);
     if (plan.kind == Plan::Refuse) return plan;
-    if (correcting && !usable)
-        plan.note = side.status == FileStatus::Missing ? Plan::ClocksMissing
-                    : side.status == FileStatus::Damaged ? Plan::ClocksDamaged
-                                                           : Plan::ClocksMismatched;
+    // auto keeps the side file from its first run as one rate does: a missing one is no news.
+    if (correcting && !usable) plan.note = unusable_side_note(side.status, !seen.off_rate || seen.by_readings);
     // Where this run leaves the clocks; the RTC is set to the clock at every
     // run, so the time to the next boot is the RTC's own.
     ClocksRecord next;
@@ -191,7 +201,8 @@ Plan decide_two_rates(const Observation& seen, double extra) {
         } else {
             // Counted at one rate this run: all of it as running.
             const std::int64_t last_update = full_last_update(seen.now, seen.state.record.last_update);
-            next.running = nanoseconds_of(seen.now - last_update);
+            // None, for a record ahead of the clock: a side file never holds less.
+            next.running = nanoseconds_of(std::max<std::int64_t>(seen.now - last_update, 0));
         }
     } else {
         next.paired = encode_state(plan.record);
@@ -731,11 +742,12 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
 
 // A correcting run, `extra` seconds owed beyond its rate's.
 Plan decide_correction(const Observation& seen, double extra) {
-    if (!seen.off_rate) return decide_state(seen, nullptr, extra);
+    // One rate or two, the side file is kept wherever the boot id is read.
     if (seen.boot_error == 0) return decide_two_rates(seen, extra);
-    // No boot id (some containers): today's one rate, and no side file.
+    // No boot id (some containers): today's one rate, and no side file;
+    // said only when a second rate was asked for.
     Plan plan = decide_state(seen, nullptr, extra);
-    if (plan.kind != Plan::Refuse) {
+    if (plan.kind != Plan::Refuse && seen.off_rate) {
         plan.note = Plan::NoBootId;
         plan.note_error = seen.boot_error;
     }
@@ -745,7 +757,7 @@ Plan decide_correction(const Observation& seen, double extra) {
 }  // namespace
 
 bool needs_measure(const Observation& seen) {
-    return (seen.automatic || (seen.rate && seen.off_rate)) && seen.boot_error == 0 && seen.clocks.status == FileStatus::Ok &&
+    return (seen.automatic || seen.rate) && seen.boot_error == 0 && seen.clocks.status == FileStatus::Ok &&
            seen.state.status == FileStatus::Ok && paired(seen.clocks.record, seen.state.record) &&
            seen.clocks.record.boot.id != seen.boot.id;
 }

@@ -31,8 +31,8 @@ struct Observation {
     std::int64_t now = 0;           // the present, seconds since 1970
     StateLoad state;                // not read for a recording run
     bool clock_synchronised = false;  // an NTP service keeps the clock too
-    // With two rates, read for a correcting run:
-    std::optional<float> off_rate;  // what the hardware clock loses a day, in range
+    std::optional<float> off_rate;  // what the hardware clock loses a day, in range; none: one rate
+    // Read for a correcting run, one rate or two:
     long now_nanoseconds = 0;       // the present's fraction of a second
     int boot_error = 0;             // errno of the boot id's read, 0 when read
     BootClocks boot;
@@ -62,8 +62,8 @@ struct Observation {
     std::array<FileContent, FILE_COUNT> files;
 };
 
-// Whether a run should measure the RTC against the clock: the first run of a
-// boot, with a side file from an earlier one.
+// Whether a correcting run should measure the RTC against the clock, at one
+// rate or two: the first run of a boot, with a side file from an earlier one.
 bool needs_measure(const Observation& seen);
 
 // Why a run changes nothing and fails, with what its line shows.
@@ -198,8 +198,10 @@ struct Plan {
     // after the files are saved; the RTC set after it.
     std::optional<std::int64_t> set_by;
     bool rebased = false;                 // set_by: duvavud.dat saved as `record`, the moment set
-    // With two rates:
-    enum Note { NoNote, ClocksMissing, ClocksDamaged, ClocksMismatched, NoBootId } note = NoNote;  // one rate, this run
+    // The side file, kept with one rate or two wherever the boot id is read:
+    // two rates counted as one this run, and why; BootsUncounted: one rate,
+    // the side file damaged, what the boots measured left out.
+    enum Note { NoNote, ClocksMissing, ClocksDamaged, ClocksMismatched, NoBootId, BootsUncounted } note = NoNote;
     int note_error = 0;                   // NoBootId: why
     std::optional<ClocksRecord> clocks;   // the side file to save, after the state file
     bool set_rtc = false;                 // the RTC set at every run, step or not

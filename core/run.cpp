@@ -136,8 +136,7 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
     const bool correcting = seen.rate && seen.state.status == FileStatus::Ok;
     if (seen.mode != Observation::Correct || correcting || seen.automatic)
         seen.readings = load_file<ReadingsCodec>(effects, seen.files);
-    const bool readings = seen.readings.status == FileStatus::Ok;
-    if (seen.off_rate || seen.automatic || seen.mode == Observation::Reading || status || (correcting && readings))
+    if (correct || seen.mode == Observation::Reading || status)
         seen.boot_error = effects.read_boot_clocks(seen.boot);
     if (seen.mode == Observation::Reading) seen.clock_synchronised = effects.clock_synchronised();
     // The time zone's rules are read here, so that the decision reads none.
@@ -154,7 +153,8 @@ Observation observe(Effects& effects, std::optional<float> rate, std::optional<f
         seen.rtc = effects.hardware_clock_info();
         if (seen.boot_error == 0) seen.clocks = load_file<ClocksCodec>(effects, seen.files);
     }
-    if ((seen.off_rate || seen.automatic) && seen.boot_error == 0) {
+    // One rate or two, or auto's, a correcting run keeps the side file and measures each boot.
+    if (correct && seen.boot_error == 0) {
         seen.clocks = load_file<ClocksCodec>(effects, seen.files);
         if (needs_measure(seen)) {
             seen.measure_error = effects.measure_hardware_clock(seen.behind_rtc);

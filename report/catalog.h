@@ -76,6 +76,7 @@ enum MessageKey {
     X(DIAG_CANNOT_READ_CLOCKS, 0)                                                  \
     X(DIAG_CANNOT_SAVE_CLOCKS, 1)        /* the file's full path */ \
     X(DIAG_CLOCKS_ONE_RATE, 1)           /* why, another key's text */             \
+    X(DIAG_CLOCKS_BOOTS_UNCOUNTED, 0)                                              \
     X(DIAG_CLOCKS_MISSING, 0)                                                      \
     X(DIAG_CLOCKS_DAMAGED, 0)                                                      \
     X(DIAG_CLOCKS_MISMATCHED, 0)                                                   \

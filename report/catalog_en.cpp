@@ -105,6 +105,9 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {DIAG_CANNOT_SAVE_CLOCKS, "cannot save %s"},
         {DIAG_CLOCKS_ONE_RATE,
          "warning: %s: this run counts all the time since the last correction at the first rate, and writes the file anew"},
+        {DIAG_CLOCKS_BOOTS_UNCOUNTED,
+         "warning: duvavud.clocks is damaged: this run leaves out what the boots since the last correction lost, "
+         "and writes the file anew"},
         {DIAG_CLOCKS_MISSING, "duvavud.clocks is missing"},
         {DIAG_CLOCKS_DAMAGED, "duvavud.clocks is damaged"},
         {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks belongs to another duvavud.dat"},

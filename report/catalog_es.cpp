@@ -176,6 +176,9 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {DIAG_CLOCKS_ONE_RATE,
          "aviso: %s: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido desde la última "
          "corrección y vuelve a crear el archivo"_cp850},
+        {DIAG_CLOCKS_BOOTS_UNCOUNTED,
+         "aviso: duvavud.clocks está dañado: esta ejecución no cuenta lo que el reloj perdió en los arranques "
+         "desde la última corrección y vuelve a crear el archivo"_cp850},
         {DIAG_CLOCKS_MISSING, "falta duvavud.clocks"_cp850},
         {DIAG_CLOCKS_DAMAGED, "duvavud.clocks está dañado"_cp850},
         {DIAG_CLOCKS_MISMATCHED, "duvavud.clocks corresponde a otro duvavud.dat"_cp850},

@@ -297,6 +297,7 @@ void say_note(const Plan& plan, Diagnostics& diagnostics) {
     case Plan::ClocksDamaged: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_DAMAGED);
     case Plan::ClocksMismatched: return diagnostics.line<DIAG_CLOCKS_ONE_RATE>(DIAG_CLOCKS_MISMATCHED);
     case Plan::NoBootId: return diagnostics.line<DIAG_NO_BOOT_ID>(Diagnostics::Value::error(plan.note_error));
+    case Plan::BootsUncounted: return diagnostics.line<DIAG_CLOCKS_BOOTS_UNCOUNTED>();
     }
 }
 

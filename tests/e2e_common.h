@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clocks_file.h"
 #include "harness.h"
 #include "report/catalog.h"
 
@@ -102,6 +103,10 @@ struct Expected {
     std::string err = {};               // exact; each <dir> stands for the run's directory
     std::string state = SAME;           // bytes after the run, SAME or NONE
     std::vector<Step> clock_calls = {};  // in order; none: the clock is never called
+    // duvavud.clocks left beside duvavud.dat, as every correcting run keeps it
+    // where the boot id is read; it holds this machine's boot, so only its
+    // pairing with duvavud.dat is checked.
+    bool clocks = false;
 };
 
 // One run of an edition, with a state file or none, and everything it must leave.
@@ -149,9 +154,17 @@ inline void run_and_check(const E2ECase& k) {
     if (dry_run) {
         EXPECT_EQ(dir.snapshot(), before);
     } else {
-        EXPECT_EQ(dir.names(), expected_state == NONE ? std::vector<std::string>{}
-                                                       : std::vector<std::string>{"duvavud.dat"})
-            << "stray files";
+        std::vector<std::string> names;
+        if (k.expect.clocks) names.push_back("duvavud.clocks");
+        if (expected_state != NONE) names.push_back("duvavud.dat");
+        EXPECT_EQ(dir.names(), names) << "stray files";
+    }
+    if (k.expect.clocks && !dry_run && dir.exists("duvavud.clocks")) {
+        const std::string side = dir.read("duvavud.clocks");
+        const ClocksLoad load = judge_clocks(reinterpret_cast<const unsigned char*>(side.data()), side.size());
+        ASSERT_EQ(load.status, FileStatus::Ok);
+        EXPECT_EQ(std::string(load.record.paired.begin(), load.record.paired.end()), dir.read("duvavud.dat"))
+            << "duvavud.clocks belongs with the duvavud.dat left";
     }
     ASSERT_EQ(o.clock_calls.size(), k.expect.clock_calls.size()) << o.trace;
     for (std::size_t i = 0; i < o.clock_calls.size(); ++i) {

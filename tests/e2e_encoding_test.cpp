@@ -294,7 +294,8 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              example_state(d);
              how.answer_clock = false;
              how.traced = "clock_adjtime,renameat";
-             how.strace_options = {"-e", "inject=renameat:error=EIO:when=2"};
+             // After the state file's and the side file's saves: the put-back.
+             how.strace_options = {"-e", "inject=renameat:error=EIO:when=3"};
          },
          1,
          ES + "no se puede poner en hora el reloj: Operación no permitida (y tampoco se puede restaurar el registro "
@@ -452,10 +453,12 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              ES + "simulación: se pondría el reloj de tiempo real (RTC) /dev/rtc a 1996-01-16 21:00:15, hora local\n"},
         {"dry_run_records_a_baseline", [](S, S, I how) { how.args = {"--dry-run", "10"}; }, 0,
          ES + "simulación: se registraría una nueva referencia en duvavud.dat\n"},
+        // No boot id: no side file, so nothing at all.
         {"dry_run_nothing_due",
          [](S d, S, I how) {
              d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
              how.args = {"--dry-run", "10"};
+             how.boot_id = "none";
          },
          0, ES + "simulación: aún no hay nada que corregir; no se cambiaría nada\n"},
         {"dry_run_stops_where_a_real_run_would", [](S d, S, I how) { example_state(d); how.args = {"--dry-run", "10"}; }, 1,
@@ -564,7 +567,21 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              d.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(NOW), 0.25f));
              reading_now(device, how, {"--dry-run", "10"});
          },
-         0, ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.readings con esta ejecución anotada\n"},
+         0,
+         ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.clocks (no hay reloj de tiempo real "
+              "(RTC) que poner en hora)\n" +
+             ES + "simulación: aún no hay nada que corregir; se guardaría duvavud.readings con esta ejecución anotada\n"},
+        // One rate: only a damaged side file is said.
+        {"one_rate_side_file_damaged",
+         [](S d, S device, I how) {
+             example_state(d);
+             booted(device, how, 1000);
+             d.write("duvavud.clocks", std::string(92, 'x'));
+             how.args = {"10"};
+         },
+         0,
+         ES + "aviso: duvavud.clocks está dañado: esta ejecución no cuenta lo que el reloj perdió en los arranques "
+              "desde la última corrección y vuelve a crear el archivo\n"},
         // The readings: their lines on standard output, the ± in each encoding.
         {.name = "first_reading",
          .setup = [](S, S device, I how) { reading_now(device, how, {"--behind", "2,5"}); },
@@ -818,9 +835,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              reading_now(device, how, {"auto"}, 2);
          },
          0,
-         ES + "aviso: falta duvavud.clocks: esta ejecución aplica el primer ritmo a todo el tiempo transcurrido "
-              "desde la última corrección y vuelve a crear el archivo\n" +
-             ES + "a 9,27 s al día: el ritmo de las lecturas, 10,00 (±1,45), menos la mitad de su ±, para que el reloj "
+         ES + "a 9,27 s al día: el ritmo de las lecturas, 10,00 (±1,45), menos la mitad de su ±, para que el reloj "
                   "quede atrasado\n"},
         {"correcting_run_cannot_count_itself",
          [](S d, S device, I how) {

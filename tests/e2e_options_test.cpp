@@ -15,6 +15,14 @@ const std::string EXAMPLE = state_bytes(LAST, 0.25f);
 const std::string NOT_DUE = head_en(EXAMPLE_LAST, EXAMPLE_LAST, "0.000000", "0.000000", "0.250000", "0.250000");
 // The worked example at a rate of 0: a report, nothing owed.
 const std::string AT_NO_RATE = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "0.000000", "0.250000", "0.250000");
+// Not due, one rate or two: the side file is still kept; no RTC here to set.
+const std::string NOT_DUE_KEEPS_CLOCKS =
+    "tickwise_en: dry run: nothing is due: would save duvavud.clocks (there is no hardware clock to set)\n";
+
+Invocation without_boot_id(Invocation how) {
+    how.boot_id = "none";
+    return how;
+}
 
 // Help and version, wherever they stand among the arguments.
 std::vector<E2ECase> help_and_version() {
@@ -77,6 +85,11 @@ std::vector<E2ECase> dry_runs() {
         {.name = "dry_run_not_due",
          .how = at("1996-01-15 08:00:00", {"--dry-run", "10"}),
          .state = EXAMPLE,
+         .expect = {.status = 0, .out = NOT_DUE, .err = NOT_DUE_KEEPS_CLOCKS}},
+        // No boot id (some containers): no side file either, so nothing at all.
+        {.name = "dry_run_not_due_without_a_boot_id",
+         .how = without_boot_id(at("1996-01-15 08:00:00", {"--dry-run", "10"})),
+         .state = EXAMPLE,
          .expect = {.status = 0, .out = NOT_DUE, .err = "tickwise_en: dry run: nothing is due: would change nothing\n"}},
     };
 }
@@ -91,14 +104,14 @@ std::vector<E2ECase> rate_words() {
          .expect = {.status = 0,
                     .out = AT_NO_RATE,
                     .err = "tickwise_en: warning: the rate '--dry-run' has no digits and counts as 0: "
-                           "nothing will be corrected\n"}},
+                           "nothing will be corrected\n", .clocks = true}},
         {.name = "rate_without_digits_warns",
          .how = at(T0, {"ten"}),
          .state = EXAMPLE,
          .expect = {.status = 0,
                     .out = AT_NO_RATE,
                     .err = "tickwise_en: warning: the rate 'ten' has no digits and counts as 0: "
-                           "nothing will be corrected\n"}},
+                           "nothing will be corrected\n", .clocks = true}},
     };
 }
 
@@ -120,7 +133,7 @@ std::vector<E2ECase> forms() {
          .state = EXAMPLE,
          .expect = {.status = 0,
                     .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "-0.750000", "0.250000", "-0.500000"),
-                    .err = "tickwise_en: dry run: nothing is due: would change nothing\n"}},
+                    .err = NOT_DUE_KEEPS_CLOCKS}},
         // A point with no digits after it is trailing text, as "12s" is: 10.
         {.name = "rate_with_a_point_and_no_decimals",
          .how = as_if_privileged(at(T0, {"--dry-run", "10."})),

@@ -229,6 +229,8 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
                                           "ritmo: 10,57 s al d\xC3\xAD" "a (\xC2\xB1" "0,69)\n"
                                           "el temporizador en uso, tickwise@10.57.timer, coincide con las lecturas\n"
                                           "el reloj ahora, seg\xC3\xBAn las lecturas: 37,6 s atrasado (\xC2\xB1" "3,1 s)\n"
+                                          "arranques desde la \xC3\xBAltima correcci\xC3\xB3n: al leer el RTC, el n\xC3\xBA"
+                                          "cleo dej\xC3\xB3 el reloj 0,0 s atrasado\n"
                                           "reloj de tiempo real (RTC): ninguno\n"
                                           "NTP: ning\xC3\xBAn servicio de hora mantiene en hora el reloj\n"
                                         : "directory: <dir>\n"
@@ -239,6 +241,8 @@ TEST_F(Status, SaysHowFarOffTheClockIsByTheReadings) {
                                           "rate: 10.57 s a day (+-0.69)\n"
                                           "the timer in use, tickwise@10.57.timer, agrees with the readings\n"
                                           "the clock now, by the readings: 37.6 s behind (+-3.1 s)\n"
+                                          "boots since the last correction: the kernel's reads of the hardware clock left "
+                                          "the clock 0.0 s behind\n"
                                           "hardware clock: none\n"
                                           "NTP: no time service keeps the clock\n", dir_));
     }
@@ -299,19 +303,21 @@ TEST_F(Status, EveryModeKeepsItsFilesInTheDirectoryGiven) {
          "tickwise_en: recorded a new baseline in <kept>/duvavud.dat\n", {"duvavud.dat"}},
         {{"--directory=" + where, "--behind", "0"}, "2026-12-20 12:00:00", 1000,
          "tickwise_en: kept the first reading in <kept>/duvavud.readings\n", {"duvavud.dat", "duvavud.readings"}},
-        {{"5", "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY, "", {"duvavud.dat", "duvavud.readings"}},
+        // The correcting run keeps the side file there too.
+        {{"5", "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY, "",
+         {"duvavud.clocks", "duvavud.dat", "duvavud.readings"}},
         {{"--readings", "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY, "",
-         {"duvavud.dat", "duvavud.readings"}},
+         {"duvavud.clocks", "duvavud.dat", "duvavud.readings"}},
         {{"--status", "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY, "",
-         {"duvavud.dat", "duvavud.readings"}},
+         {"duvavud.clocks", "duvavud.dat", "duvavud.readings"}},
         {{"--forget-readings", "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY,
-         "tickwise_en: forgot 1 reading: removed <kept>/duvavud.readings\n", {"duvavud.dat"}},
+         "tickwise_en: forgot 1 reading: removed <kept>/duvavud.readings\n", {"duvavud.clocks", "duvavud.dat"}},
         {{"--directory", where, "--directory", where}, "2026-12-22 12:00:00", 1000 + 2 * DAY,
          "tickwise_en: '--directory' is given twice: give it once\nTry 'tickwise_en --help' for more information.\n",
-         {"duvavud.dat"}},
+         {"duvavud.clocks", "duvavud.dat"}},
         {{"--directory"}, "2026-12-22 12:00:00", 1000 + 2 * DAY,
          "tickwise_en: option '--directory' needs a value\nTry 'tickwise_en --help' for more information.\n",
-         {"duvavud.dat"}},
+         {"duvavud.clocks", "duvavud.dat"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.args[0]);

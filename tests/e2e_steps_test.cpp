@@ -26,24 +26,24 @@ std::vector<E2ECase> not_due() {
         {.name = "not_due_leaves_state_bit_for_bit",
          .how = at(AT_LAST, {"10"}),
          .state = EXAMPLE,
-         .expect = {.status = 0, .out = NOT_DUE}},
+         .expect = {.status = 0, .out = NOT_DUE, .clocks = true}},
         {.name = "negative_rate_not_due",
          .how = at(T0, {"-7"}),
          .state = state_bytes(LAST, 0.5f),
          .expect = {.status = 0,
                     .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "-10.500000", "0.500000",
-                                   "-10.000000")}},
+                                   "-10.000000"), .clocks = true}},
         // The clock was set back by hand after the last correction.
         {.name = "last_update_a_few_seconds_ahead",
          .how = at(T0, {"10"}),
          .state = state_bytes(int32_t(NOW + 5), 0.25f),
          .expect = {.status = 0,
                     .out = head_en("Tue Jan 16 20:00:05 1996\n", EXAMPLE_NOW, "-5.000000", "-0.000579", "0.250000",
-                                   "0.249421")}},
+                                   "0.249421"), .clocks = true}},
         {.name = "ntp_synchronised_not_due_says_nothing",
          .how = synchronised(at(AT_LAST, {"10"})),
          .state = EXAMPLE,
-         .expect = {.status = 0, .out = NOT_DUE}},
+         .expect = {.status = 0, .out = NOT_DUE, .clocks = true}},
     };
 }
 
@@ -53,18 +53,18 @@ std::vector<E2ECase> due() {
         {.name = "worked_example_english",
          .how = at(T0, {"10"}),
          .state = EXAMPLE,
-         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15, .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}}},
+         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15, .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "worked_example_spanish",
          .how = at(T0, {"10"}, "es"),
          .state = EXAMPLE,
          .expect = {.status = 0,
                     .out = HEAD_ES + "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
                     .state = AFTER_EXAMPLE,
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "longer_file_counts_eight_bytes_and_is_rewritten",
          .how = at(T0, {"10"}),
          .state = EXAMPLE + "more",
-         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15, .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}}},
+         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15, .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "ntp_synchronised_clock_warns_and_still_corrects",
          .how = synchronised(at(T0, {"10"})),
          .state = EXAMPLE,
@@ -72,7 +72,7 @@ std::vector<E2ECase> due() {
                     .out = HEAD_EN + STEPPED_15,
                     .err = NTP_WARNING,
                     .state = AFTER_EXAMPLE,
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
     };
 }
 
@@ -86,7 +86,7 @@ std::vector<E2ECase> decimal_rates() {
                     .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "15.599999", "0.250000", "15.849999") +
                            STEPPED_15,
                     .state = state_bytes(int32_t(NOW), std::bit_cast<float>(0x3F599990u)),
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "decimal_rate_with_a_comma",
          .how = at(T0, {"12,5"}),
          .state = EXAMPLE,
@@ -94,7 +94,7 @@ std::vector<E2ECase> decimal_rates() {
                     .out = head_en(EXAMPLE_LAST, EXAMPLE_NOW, "129600.000000", "18.750000", "0.250000", "19.000000") +
                            "\nBefore 20:0:0:12 Now 20:0:19:12 ",
                     .state = state_bytes(int32_t(NOW), 0.0f),
-                    .clock_calls = {{19, 0}}}},
+                    .clock_calls = {{19, 0}}, .clocks = true}},
         {.name = "half_a_second_a_day",
          .how = at(T0, {"0.5"}),
          .state = state_bytes(int32_t(NOW - 259200), 0.0f),
@@ -103,7 +103,7 @@ std::vector<E2ECase> decimal_rates() {
                                    "1.500000") +
                            "\nBefore 20:0:0:12 Now 20:0:1:12 ",
                     .state = state_bytes(int32_t(NOW), 0.5f),
-                    .clock_calls = {{1, 0}}}},
+                    .clock_calls = {{1, 0}}, .clocks = true}},
     };
 }
 
@@ -121,7 +121,7 @@ std::vector<E2ECase> calendar() {
                                    "1.000000", "0.000000", "1.000000") +
                            "\nBefore 23:59:59:0 Now 0:0:0:0 ",
                     .state = state_bytes(int32_t(utc(1996, 1, 16, 23, 59, 59)), 0.0f),
-                    .clock_calls = {{1, 0}}}},
+                    .clock_calls = {{1, 0}}, .clocks = true}},
         // A leap year at 10 s a day: 3660.5 s, of which 3660 reach the clock, across the new year.
         {.name = "year_long_stretch",
          .how = at("1996-12-31 23:30:00.50", {"10"}),
@@ -131,7 +131,7 @@ std::vector<E2ECase> calendar() {
                                    "3660.000000", "0.500000", "3660.500000") +
                            "\nBefore 23:30:0:50 Now 0:31:0:50 ",
                     .state = state_bytes(int32_t(utc(1996, 12, 31, 23, 30, 0)), 0.5f),
-                    .clock_calls = {{3660, 0}}}},
+                    .clock_calls = {{3660, 0}}, .clocks = true}},
         // The clock springs forward at 02:00 CET; the step is still exactly one second.
         {.name = "across_daylight_saving_change",
          .how = in_zone(at("2026-03-29 01:59:59", {"1"}), "Europe/Madrid"),
@@ -141,7 +141,7 @@ std::vector<E2ECase> calendar() {
                                    "1.000000", "0.000000", "1.000000") +
                            "\nBefore 1:59:59:0 Now 3:0:0:0 ",
                     .state = state_bytes(int32_t(utc(2026, 3, 29, 0, 59, 59)), 0.0f),
-                    .clock_calls = {{1, 0}}}},
+                    .clock_calls = {{1, 0}}, .clocks = true}},
         // Past 2038 the file keeps its 32-bit field: the low bits of the time,
         // read back as the moment nearest to the present.
         {.name = "worked_example_in_2040",
@@ -152,7 +152,7 @@ std::vector<E2ECase> calendar() {
                                    "15.000000", "0.250000", "15.250000") +
                            STEPPED_15,
                     .state = state_bytes(low32(y2040_now), 0.25f),
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "worked_example_in_2040_spanish",
          .how = at("2040-01-16 20:00:00.12", {"10"}, "es"),
          .state = state_bytes(low32(y2040_last), 0.25f),
@@ -160,7 +160,7 @@ std::vector<E2ECase> calendar() {
                     .out = head_es("Sun Jan 15 08:00:00 2040\n", "Mon Jan 16 20:00:00 2040\n") +
                            "\nAntes 20:0:0:12 Ahora 20:0:15:12 ",
                     .state = state_bytes(low32(y2040_now), 0.25f),
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "stretch_across_2038_01_19",
          .how = at("2038-01-19 15:00:00", {"10"}),
          .state = state_bytes(low32(utc(2038, 1, 18, 15, 0, 0)), 0.0f),
@@ -169,7 +169,7 @@ std::vector<E2ECase> calendar() {
                                    "10.000000", "0.000000", "10.000000") +
                            "\nBefore 15:0:0:0 Now 15:0:10:0 ",
                     .state = state_bytes(low32(utc(2038, 1, 19, 15, 0, 0)), 0.0f),
-                    .clock_calls = {{10, 0}}}},
+                    .clock_calls = {{10, 0}}, .clocks = true}},
         // 3287 days at 1 s a day: 54 min 47 s.
         {.name = "file_from_2017_read_in_2026",
          .how = at("2026-12-23 08:00:00", {"1"}),
@@ -179,7 +179,7 @@ std::vector<E2ECase> calendar() {
                                    "3287.000000", "0.250000", "3287.250000") +
                            "\nBefore 8:0:0:0 Now 8:54:47:0 ",
                     .state = state_bytes(low32(utc(2026, 12, 23, 8, 0, 0)), 0.25f),
-                    .clock_calls = {{3287, 0}}}},
+                    .clock_calls = {{3287, 0}}, .clocks = true}},
     };
 }
 
@@ -191,31 +191,31 @@ std::vector<E2ECase> report() {
         {.name = "on_a_terminal_the_report_ends_its_line",
          .how = on_a_terminal(at(T0, {"10"})),
          .state = EXAMPLE,
-         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15 + "\n", .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}}},
+         .expect = {.status = 0, .out = HEAD_EN + STEPPED_15 + "\n", .state = AFTER_EXAMPLE, .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "on_a_terminal_a_report_not_due_ends_its_line",
          .how = on_a_terminal(at(AT_LAST, {"10"})),
          .state = EXAMPLE,
-         .expect = {.status = 0, .out = NOT_DUE + "\n"}},
+         .expect = {.status = 0, .out = NOT_DUE + "\n", .clocks = true}},
         {.name = "report_into_a_closed_pipe",
          .how = into_a_closed_pipe(at(T0, {"10"})),
          .state = EXAMPLE,
          .expect = {.status = 1,
                     .err = "tickwise_en: cannot write the report: Broken pipe\n",
                     .state = AFTER_EXAMPLE,
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         {.name = "report_unwritable_after_the_step",
          .how = report_unwritable(at(T0, {"10"})),
          .state = EXAMPLE,
          .expect = {.status = 1,
                     .err = "tickwise_en: cannot write the report: No space left on device\n",
                     .state = AFTER_EXAMPLE,
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
         // Both on one file, as in a terminal, the journal or with 2>&1: the report first.
         {.name = "report_then_diagnostics_on_one_stream",
          .how = on_one_stream(synchronised(at(T0, {"10"}))),
          .state = EXAMPLE,
          .expect = {.status = 0, .out = HEAD_EN + STEPPED_15 + NTP_WARNING, .state = AFTER_EXAMPLE,
-                    .clock_calls = {{15, 0}}}},
+                    .clock_calls = {{15, 0}}, .clocks = true}},
     };
 }
 

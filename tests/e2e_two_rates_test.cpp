@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <bit>
 
 #include "core/clocks_file.h"
 #include "harness.h"
@@ -79,11 +80,13 @@ struct TwoRatesCase {
     std::optional<std::string> clocks_after = {};  // none: no side file
     int steps = 0;
     bool clocks_link = false;  // duvavud.clocks is a symbolic link to the bytes
+    std::string rtc_time = {};  // an RTC there, read as this UTC second at first, set without a wait; none: no RTC
 };
 
 void PrintTo(const TwoRatesCase& k, std::ostream* os) { *os << k.name; }
 
 const std::string AFTER_15 = state_bytes(NOW32, 0.25f);
+const std::string AFTER_17_13 = state_bytes(NOW32, std::bit_cast<float>(0x3E051E80u));  // 17.13 s owed, 17 stepped
 const std::string ONE_RATE_WARNING_TAIL =
     ": this run counts all the time since the last correction at the first rate, and writes the file anew\n";
 
@@ -129,9 +132,28 @@ std::vector<TwoRatesCase> cases() {
          .monotonic = 36000, .status = 1,
          .err = "tickwise_en: will not read duvavud.clocks: it is a symbolic link, which is never followed\n",
          .state_after = EXAMPLE, .clocks_after = bytes_of(side(BOOT_A, 1000 * NS)), .clocks_link = true},
-        // One rate never reads or writes the side file.
-        {.name = "one_rate_leaves_the_side_file", .args = {"10"}, .state = EXAMPLE, .clocks = bytes_of(side(BOOT_B, 0)),
-         .monotonic = 36000, .out = step_15, .state_after = AFTER_15, .clocks_after = bytes_of(side(BOOT_B, 0)), .steps = 1},
+        // One rate keeps the side file too, counted as two rates whose OFFRATE is RATE.
+        {.name = "one_rate_same_boot", .args = {"10"}, .state = EXAMPLE, .clocks = bytes_of(side(BOOT_A, 1000 * NS)),
+         .monotonic = 1000 + 129600, .out = step_15, .state_after = AFTER_15,
+         .clocks_after = bytes_of(left(BOOT_A, 130600 * NS, AFTER_15, 0, 15, 55)), .steps = 1},
+        // A new boot: the RTC reads 20:00:01 and turns to :02 as the clock
+        // reads 20:00:00.12, so the boot left the clock 1.88 s behind; made up.
+        {.name = "one_rate_at_a_new_boot_makes_up_the_measure", .args = {"10"}, .state = EXAMPLE,
+         .clocks = bytes_of(side(BOOT_A, 1000 * NS)), .boot_id = BOOT_B_TEXT, .monotonic = 36000,
+         .out = head("16.879999", "17.129999") + "\nBefore 20:0:0:12 Now 20:0:17:12 ",
+         .state_after = AFTER_17_13,
+         .clocks_after = bytes_of(left(BOOT_B, 36000 * NS, AFTER_17_13, 0, 17, 57)), .steps = 1,
+         .rtc_time = "1996-01-16 20:00:01"},
+        // No side file yet (the first run after an upgrade): one rate as ever, and nothing said.
+        {.name = "one_rate_side_file_missing", .args = {"10"}, .state = EXAMPLE, .monotonic = 36000, .out = step_15,
+         .state_after = AFTER_15, .clocks_after = bytes_of(left(BOOT_A, 36000 * NS, AFTER_15, 0, 15, 15)), .steps = 1},
+        {.name = "one_rate_side_file_damaged", .args = {"10"}, .state = EXAMPLE, .clocks = std::string(92, 'x'),
+         .monotonic = 36000, .out = step_15,
+         .err = "tickwise_en: warning: duvavud.clocks is damaged: this run leaves out what the boots since the last "
+                "correction lost, and writes the file anew\n",
+         .state_after = AFTER_15, .clocks_after = bytes_of(left(BOOT_A, 36000 * NS, AFTER_15, 0, 15, 15)), .steps = 1},
+        {.name = "one_rate_no_boot_id", .args = {"10"}, .state = EXAMPLE, .boot_id = "none", .monotonic = 36000,
+         .out = step_15, .state_after = AFTER_15, .steps = 1},
     };
 }
 
@@ -158,6 +180,14 @@ TEST_P(TwoRates, DivideTheTimeAndKeepTheSideFile) {
     }
     how.monotonic = std::to_string(k.monotonic);
     how.boottime = std::to_string(k.monotonic);
+    if (!k.rtc_time.empty()) {
+        stand_in.write("rtc", "");
+        how.rtc = (stand_in.path() / "rtc").string();
+        how.rtc_time = k.rtc_time;
+        how.adjtime = (stand_in.path() / "adjtime").string();  // none: UTC
+        how.traced = "clock_adjtime,clock_nanosleep";
+        how.strace_options = {"-e", "inject=clock_nanosleep:retval=0"};
+    }
 
     const Outcome o = run_tool(dir.path(), how);
 

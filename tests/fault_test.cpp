@@ -40,6 +40,7 @@ struct FaultCase {
 };
 
 const char* const NEW_FILE = R"("duvavud\.dat\.new"|duvavud\.dat\.new>)";
+const char* const CLOCKS_NEW_FILE = R"("duvavud\.clocks\.new"|duvavud\.clocks\.new>)";
 const char* const DIR_FD = R"(^\d+ +fsync\(\d+</[^>]*tickwise-run-[^/>]*>\))";
 
 std::vector<FaultCase> cases() {
@@ -55,12 +56,14 @@ std::vector<FaultCase> cases() {
          "cannot save <dir>/duvavud.dat: Input/output error (and cannot put the old record back: Input/output error; "
          "duvavud.dat holds the new one, so this correction is lost)",
          {"-e", "inject=renameat:error=EIO:when=2"}},
+        // The side file, saved after the state file: the old record is put back.
+        {"side_file_write_fails", true, "write", CLOCKS_NEW_FILE, "error=ENOSPC", Left::Old, 1, "cannot save <dir>/duvavud.clocks: No space left on device"},
         {"clock_refused", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::Old, 1, "cannot set the clock: Invalid argument"},
         // The clock refuses and the old record cannot be put back: the delay is lost, never applied twice.
         {"clock_refused_and_restore_fails", true, "clock_adjtime", "clock_adjtime", "error=EINVAL", Left::New, 1,
          "cannot set the clock: Invalid argument (and cannot put the old record back: Input/output error; "
          "duvavud.dat holds the new one, so this correction is lost)",
-         {"-e", "inject=renameat:error=EIO:when=2"}},
+         {"-e", "inject=renameat:error=EIO:when=3"}},  // after the state file's and the side file's saves
         {"killed_at_create", true, "openat", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_write", true, "write", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
         {"killed_at_fsync", true, "fsync", NEW_FILE, "signal=KILL", Left::Old, KILLED, ""},
@@ -129,12 +132,13 @@ TEST_P(Faults, LeaveOldOrNewRecordAndStepAtMostOnce) {
         EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"});
     }
 
-    // The next run cleans up, and applies the correction only if it is still owed.
+    // The next run cleans up, and applies the correction only if it is still
+    // owed; it keeps the side file, as every correcting run does.
     how.args = {"10"};
     const Outcome next = run_tool(dir.path(), how);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(next.err, "");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"duvavud.clocks", "duvavud.dat"}));
     EXPECT_EQ(steps(next), k.left == Left::Old ? 1 : 0) << next.trace;
     EXPECT_EQ(dir.read("duvavud.dat"), k.left == Left::Baseline ? BASELINE : NEW);
 }
@@ -167,7 +171,7 @@ TEST(Concurrency, EightRunsAtOnceStepTheClockOnce) {
     }
     EXPECT_EQ(total_steps, 1);
     EXPECT_EQ(dir.read("duvavud.dat"), NEW);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"duvavud.dat"});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"duvavud.clocks", "duvavud.dat"}));
 }
 
 }  // namespace

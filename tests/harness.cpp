@@ -103,6 +103,7 @@ Outcome run_tool(const fs::path& dir, const Invocation& how) {
     if (!how.rtc.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC=" + how.rtc});
     if (how.rtc_open_error != 0)
         argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC_ERROR=" + std::to_string(how.rtc_open_error)});
+    if (!how.rtc_time.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_RTC_TIME=" + how.rtc_time});
     if (!how.adjtime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_ADJTIME=" + how.adjtime});
     if (!how.faketime.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_NOW=" + how.faketime});
     if (!how.boot_id.empty()) argv.insert(argv.end(), {"-E", "TICKWISE_TEST_BOOT_ID=" + how.boot_id});

@@ -34,6 +34,7 @@ struct Invocation {
     bool one_stream = false;         // standard error on standard output's file, as in a terminal or the journal
     std::string rtc;                 // a file that stands for /dev/rtc; none: no hardware clock
     int rtc_open_error = 0;          // the errno every open of /dev/rtc* fails with; 0: as rtc says
+    std::string rtc_time;            // what the RTC's time reads, "YYYY-MM-DD hh:mm:ss" UTC, turning at once; none: as rtc says
     std::string adjtime;             // a file read as /etc/adjtime; none: the host's
     std::string boot_id;             // a file read as the boot id, or "none"; none: the host's
     std::string monotonic;           // CLOCK_MONOTONIC frozen, in seconds; none: the real one

@@ -104,7 +104,10 @@ void mode_and_owner_kept(const Scratch& d) {
     EXPECT_EQ(st.st_uid, 1234u);
     EXPECT_EQ(st.st_gid, 4321u);
 }
-void only_the_state(const Scratch& d) { EXPECT_EQ(d.names(), std::vector<std::string>{"duvavud.dat"}); }
+// No leftover: the state and the side file every correcting run keeps.
+void no_leftover(const Scratch& d) {
+    EXPECT_EQ(d.names(), (std::vector<std::string>{"duvavud.clocks", "duvavud.dat"}));
+}
 
 std::vector<HostileCase> cases() {
     return {
@@ -120,7 +123,7 @@ std::vector<HostileCase> cases() {
          KEEP, 0, nullptr, &Invocation::bound_by_modes},
         {"unreadable_state_is_replaced_by_a_run_without_rate", unreadable, {"--quiet"}, 0, "", BASELINE, 0, nullptr, &Invocation::bound_by_modes},
         {"mode_and_owner_survive_a_save", private_and_owned, {"10"}, 0, "", NEW, 1, mode_and_owner_kept},
-        {"leftover_new_file_is_removed_first", leftover_file, {"0"}, 0, "", OLD, 0, only_the_state},
+        {"leftover_new_file_is_removed_first", leftover_file, {"0"}, 0, "", OLD, 0, no_leftover},
         {"leftover_directory_is_named", leftover_directory, {"10"}, 1,
          "cannot remove duvavud.dat.new, left by an earlier run: Is a directory", OLD, 0},
         {"current_directory_removed", nothing, {"10"}, 1,

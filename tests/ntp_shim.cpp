@@ -4,6 +4,10 @@
 // never reaches one and does the same on hosts with and without, or puts a
 // file of the test's in their place, or fails their open with the errno
 // number TICKWISE_TEST_RTC_ERROR; and, when
+// TICKWISE_TEST_RTC_TIME is "YYYY-MM-DD hh:mm:ss", answers each read of the
+// RTC's time (RTC_RD_TIME): that second at the first read, the next one from
+// the second on, so a measure sees the second turn at once, and each write
+// (RTC_SET_TIME) as done; and, when
 // TICKWISE_TEST_CAPS is "sys_time", answers the capability query as if the
 // run held CAP_SYS_TIME (it does not: only the dry run asks); and
 // TICKWISE_TEST_TIMERS, when set, names the directory read as systemd's
@@ -17,6 +21,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/rtc.h>
+#include <cstdio>
 #include <sys/timex.h>
 
 namespace {
@@ -101,3 +107,39 @@ extern "C" int capget(cap_user_header_t header, cap_user_data_t data) {
         data[CAP_SYS_TIME / 32].effective |= 1u << (CAP_SYS_TIME % 32);
     return r;
 }
+
+// Answers the RTC's reads and writes as TICKWISE_TEST_RTC_TIME says; any
+// other request goes on to `next`, the C library's own.
+static int answer_ioctl(const char* next, int fd, unsigned long request, void* argument) {
+    static int reads = 0;
+    const char* time = std::getenv("TICKWISE_TEST_RTC_TIME");
+    rtc_time t{};
+    if (request == RTC_RD_TIME && time != nullptr &&
+        std::sscanf(time, "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec) == 6) {
+        // Within a minute: the test's second is never :59.
+        t.tm_year -= 1900, t.tm_mon -= 1, t.tm_sec += reads++ > 0 ? 1 : 0;
+        *static_cast<rtc_time*>(argument) = t;
+        return 0;
+    }
+    if (request == RTC_SET_TIME && time != nullptr) return 0;
+    using Ioctl = int (*)(int, unsigned long, ...);
+    return reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, next))(fd, request, argument);
+}
+
+extern "C" int ioctl(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    return answer_ioctl("ioctl", fd, request, argument);
+}
+
+#if __TIMESIZE != 64  // a 32-bit build with 64-bit time calls this one
+extern "C" int __ioctl_time64(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    return answer_ioctl("__ioctl_time64", fd, request, argument);
+}
+#endif

@@ -72,6 +72,8 @@ Observation seen(std::optional<float> rate, StateLoad state, std::int64_t now = 
     o.rate = rate;
     o.now = now;
     o.state = state;
+    // The boot id read and no side file yet, as at the first run after an upgrade.
+    o.clocks = with_status<ClocksLoad>(FileStatus::Missing);
     return o;
 }
 
@@ -137,6 +139,12 @@ TEST_P(Decide, ChoosesThePlan) {
     const DecideCase& k = GetParam();
     const Plan plan = decide(k.seen);
     ASSERT_EQ(plan.kind, k.kind);
+    // One rate keeps the side file and sets the RTC as two do, and a side file
+    // still missing is no news to a run at one rate.
+    const bool kept = k.seen.rate && plan.kind != Plan::Refuse;
+    EXPECT_EQ(plan.clocks.has_value(), kept);
+    EXPECT_EQ(plan.set_rtc, kept);
+    EXPECT_EQ(plan.note, Plan::NoNote);
     switch (plan.kind) {
     case Plan::Refuse:
         EXPECT_EQ(plan.refusal.kind, k.refusal);
@@ -310,6 +318,82 @@ TEST(DecideTwoRates, AnUntrustedSideFileIsOneRateOnceWithAWarning) {
     ASSERT_TRUE(baseline.clocks);
     EXPECT_EQ(baseline.clocks->paired, encode_state({NOW32, 0.0f}));
     EXPECT_TRUE(baseline.set_rtc);
+}
+
+// One rate keeps the side file too, and is counted as two whose OFFRATE is
+// RATE: a new boot's measure made up, the last step's seconds out of the
+// elapsed time; only a damaged side file is worth a line.
+Observation one_rate(float rate, BootId id, ClocksLoad clocks) {
+    Observation o = seen(rate, loaded(LAST, 0.25f));
+    o.boot.id = id;
+    o.boot.monotonic = 3600 * NS;
+    o.clocks = clocks;
+    return o;
+}
+
+TEST(DecideOneRate, MakesUpTheBootsMeasureAndKeepsTheSideFile) {
+    // A new boot: measured, and the 0.4 s the kernel's read of the RTC lost added.
+    Observation rebooted = one_rate(10, BOOT_B, ok(side(BOOT_A, 0)));
+    EXPECT_TRUE(needs_measure(rebooted));
+    rebooted.measure_error = 0;
+    rebooted.behind_rtc = 0.4;
+    const Plan boot = decide(rebooted);
+    ASSERT_EQ(boot.kind, Plan::Step);
+    EXPECT_FLOAT_EQ(boot.measurement.accrued, 15.4f);
+    EXPECT_EQ(boot.seconds, 15);
+    EXPECT_NEAR(boot.record.carry, 0.65f, 1e-6f);
+    ASSERT_TRUE(boot.clocks);
+    EXPECT_EQ(boot.clocks->boot.id, BOOT_B);
+    EXPECT_EQ(boot.clocks->measured, 0.0);
+    EXPECT_TRUE(boot.set_rtc);
+    // Unmeasured (no RTC): all of it at the one rate.
+    rebooted.measure_error = ENOENT;
+    EXPECT_FLOAT_EQ(decide(rebooted).total, 15.25f);
+    // The 15 s step that wrote the record is no time the clock lost in.
+    ClocksRecord after_step = side(BOOT_A, 0);
+    after_step.stepped = 15;
+    EXPECT_FLOAT_EQ(decide(one_rate(10, BOOT_A, ok(after_step))).total, 10.0f * (129600 - 15) / 86400 + 0.25f);
+    // No boot id: one rate as ever, no side file, the RTC set after a step only, and nothing said.
+    Observation plain = seen(10, loaded(LAST, 0.25f));
+    plain.boot_error = ENOENT;
+    const Plan without = decide(plain);
+    EXPECT_EQ(without.total, 15.25f);
+    EXPECT_FALSE(without.clocks);
+    EXPECT_FALSE(without.set_rtc);
+    EXPECT_EQ(without.note, Plan::NoNote);
+    // Not due: the measure waits in the side file, as with two rates.
+    Observation slow = one_rate(0.1f, BOOT_B, ok(side(BOOT_A, 0)));
+    slow.measure_error = 0;
+    slow.behind_rtc = 0.3;
+    const Plan waits = decide(slow);
+    ASSERT_EQ(waits.kind, Plan::Report);
+    EXPECT_FLOAT_EQ(waits.total, 0.1f * 1.5f + 0.3f + 0.25f);
+    ASSERT_TRUE(waits.clocks);
+    EXPECT_DOUBLE_EQ(waits.clocks->measured, 0.3);
+    EXPECT_EQ(waits.clocks->paired, encode_state({LAST, 0.25f}));
+}
+
+TEST(DecideOneRate, SaysOnlyADamagedSideFile) {
+    struct Row {
+        const char* name;
+        ClocksLoad clocks;
+        Plan::Note note;
+    };
+    for (const Row& k : {Row{"missing", only(FileStatus::Missing), Plan::NoNote},
+                         Row{"damaged", only(FileStatus::Damaged), Plan::BootsUncounted},
+                         Row{"paired_with_another_record", ok(side(BOOT_A, 0, {LAST, 0.5f})), Plan::NoNote}}) {
+        const Observation o = one_rate(10, BOOT_B, k.clocks);
+        EXPECT_FALSE(needs_measure(o)) << k.name;
+        const Plan plan = decide(o);
+        ASSERT_EQ(plan.kind, Plan::Step) << k.name;
+        EXPECT_EQ(plan.total, 15.25f) << k.name;
+        EXPECT_EQ(plan.note, k.note) << k.name;
+        ASSERT_TRUE(plan.clocks) << k.name << ": written anew";
+        EXPECT_EQ(plan.clocks->paired, encode_state({NOW32, 0.25f})) << k.name;
+    }
+    const Plan link = decide(one_rate(10, BOOT_A, only(FileStatus::Refused)));
+    ASSERT_EQ(link.kind, Plan::Refuse);
+    EXPECT_EQ(link.refusal.file, FileId::Clocks);
 }
 
 // Readings of a trusted clock: what a reading keeps and gives, what it

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -314,17 +315,25 @@ Figures simulate(const TwoClocksCase& k, bool two_rates) {
         }
         due = next_hour(machine.system.reading(machine.now));
     }
-    if (!two_rates) {
-        // Without a colon, as ever: no side file, the RTC set after a step only.
-        EXPECT_EQ(machine.files.count(FileId::Clocks), 0u) << argument;
-        EXPECT_EQ(machine.measures, 0) << argument;
-        EXPECT_EQ(machine.rtc_sets, machine.steps) << argument;
+    if (!two_rates && ok) {
+        // Without a colon too: the side file kept, the RTC set at every run,
+        // the baseline's included.
+        EXPECT_EQ(machine.files.count(FileId::Clocks), 1u) << argument;
+        EXPECT_EQ(machine.rtc_sets, f.runs + 1) << argument;
     }
 
     for (int w = 0; w < WEEKS; ++w) f.week[w] = running_seconds[w] > 0.0 ? lag_seconds[w] / running_seconds[w] : 0.0;
-    if (two_rates && ok) {
-        // The RTC measured at each boot's first run, and never in one boot.
+    if (ok) {
+        // The RTC measured at each boot's first run, and never in one boot, one rate or two.
         EXPECT_EQ(machine.measures, machine.boots) << argument;
+    }
+    // An RTC that loses what the clock loses: one rate, measuring each boot,
+    // keeps the clock as two do; the kernel's half seconds do not walk.
+    if (!two_rates && ok && std::strcmp(k.rate, k.off_rate) == 0) {
+        EXPECT_NEAR(f.week[WEEKS - 1], f.week[FIRST_WEEK], SLACK) << argument << ": the lag builds up";
+        EXPECT_LE(f.worst_ahead, SLACK) << argument;
+    }
+    if (two_rates && ok) {
         // Nothing builds up, where a clock never stepped back can be kept right.
         if (!gains_on_net(k)) {
             EXPECT_NEAR(f.week[WEEKS - 1], f.week[FIRST_WEEK], SLACK) << argument << ": the lag builds up";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -212,9 +213,11 @@ public:
         return 0;
     }
     int read_boot_clocks(BootClocks& boot) override {
+        if (!boot_id_readable) return ENOENT;
         boot = {boot_id, mono.ns, boottime.ns};
         return 0;
     }
+    bool boot_id_readable = true;  // false: as in some containers, no side file is kept
     int measure_hardware_clock(double& behind) override {
         ++measures;
         measuring = this;
@@ -469,7 +472,8 @@ constexpr std::uint64_t SEED = 35;
 // The year for one case and policy; `truth` holds the year's averages (from
 // a first pass without a timer, where they are still 0). No readings without
 // a policy, nor unless `read`.
-Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& truth, bool read = true) {
+Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& truth, bool read = true,
+                 bool boot_id = true) {
     const std::vector<Day> days = days_of_the_year(SEED);
     std::int64_t calibrated = 0;
     std::vector<std::int64_t> readings =
@@ -478,6 +482,7 @@ Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& 
     Random typing(SEED + 2);
     // Both clocks set right the morning the year starts.
     YearMachine machine(crystals, YEAR_START + 7 * HOUR, SEED + 3);
+    machine.boot_id_readable = boot_id;
     Figures f;
     std::string argument;
     const auto choose = [&] {
@@ -674,6 +679,25 @@ TEST(YearConstantRates, TwoExactRatesBuildNothingUp) {
         if (k.crystals.rtc < 0.0) continue;
         EXPECT_NEAR(f.month[10], f.month[1], 0.02) << k.name << ": the offset builds up";
     }
+}
+
+// One exact rate, an RTC that loses what the clock loses: each boot's first
+// run measures the RTC and makes up the half second the kernel's read of it
+// left, so nothing builds up over the boots either. Without the boot id (no
+// side file, nothing measured) the same year walks by those half seconds,
+// and what ends ahead stays ahead.
+TEST(YearConstantRates, OneExactRateBuildsNothingUp) {
+    const Crystals alike{.running = 10.0, .rtc = 10.0, .seasons = false};
+    const Policy exact{"one exact rate", false, [](const PolicyInput&) { return std::string("10"); }};
+    const YearCase k{"10", alike};
+    const Figures measured = simulate(alike, &exact, {}, false);
+    const Figures unmeasured = simulate(alike, &exact, {}, false, false);
+    print(k, exact, measured);
+    print(k, {"no boot id", false, exact.argument}, unmeasured);
+    EXPECT_NEAR(measured.month[10], measured.month[1], 0.05) << "the offset builds up";
+    EXPECT_LT(measured.most_ahead, 0.1);
+    // This year's boots walk the unmeasured clock some seconds ahead.
+    EXPECT_GT(std::abs(unmeasured.month[10] - unmeasured.month[1]), 1.0) << "no walk to stop: the test shows nothing";
 }
 
 }  // namespace
