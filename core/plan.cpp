@@ -909,6 +909,9 @@ Plan decide_auto(const Observation& seen) {
         // to a tenth: the two-rate estimate, each less its uncertainty, and
         // off time not below nothing unless the RTC gains: one rate over
         // both would put the clock ahead after every night.
+        // Shares too alike to tell the rates apart: off time is not counted
+        // until readings around power-offs tell its rate.
+        if (fit.kind == FitKind::One && view.one_rate_why != ReadingsView::NoWhy) off = 0.0;
         if (fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain &&
             fit.uncertain_rate == fit.uncertain_rate) {
             const double running = fit.uncertain_rate - AUTO_SIGMAS * fit.uncertain_rate_sigma;

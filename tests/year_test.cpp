@@ -153,8 +153,10 @@ public:
         std::int64_t t;
         double offset;  // s
         double weight;  // s of running time it stands for
+        bool booting;   // between a boot and its first run, which makes up the time off
     };
     std::vector<Sample> samples;
+    bool booting = false;
 
     double offset() const { return seconds(sys.ns - now); }
 
@@ -178,12 +180,13 @@ public:
                 lost_off += span * r_rtc / 1e9, own_off += span * (1.0 - r_rtc) / 1e9;
             }
             now += dt;
-            if (power == On) samples.push_back({now, offset(), seconds(dt)});
+            if (power == On) samples.push_back({now, offset(), seconds(dt), booting});
         }
     }
     // Off until t, then booted, with a new boot id.
     void power_off_until(std::int64_t t) {
         power = Off;
+        booting = true;
         advance(t);
         off_gain = std::max(off_gain, seconds(rtc.ns - now) - rtc_set_off);
         sys.set(floor_div(rtc.ns, NS) * NS + NS / 2);
@@ -355,6 +358,7 @@ struct Policy {
     // The bounds the automatic rate is to keep (expect_target), checked for
     // a policy that sets this: `auto`, once it is built.
     bool target = false;
+    bool reads_when_due = false;  // a reading too when a run says one is due
 };
 
 const std::vector<Policy>& policies() {
@@ -400,6 +404,8 @@ const std::vector<Policy>& policies() {
         // first; January's readings around power-offs, for two rates. Its
         // bounds (expect_target) are not yet kept: the fit lags the seasons.
         {"auto", true, [](const PolicyInput&) { return std::string("auto"); }, false},
+        // And the readings it asks for when due, besides the month's.
+        {"auto, read when due", true, [](const PolicyInput&) { return std::string("auto"); }, false, true},
     };
     return all;
 }
@@ -426,7 +432,8 @@ struct Figures {
 };
 
 // A correcting run with the timer's argument; false when it failed.
-bool correcting_run(YearMachine& machine, const std::string& argument) {
+// `due`: the run said a reading is due.
+bool correcting_run(YearMachine& machine, const std::string& argument, bool& due) {
     const bool automatic = argument == AUTO;
     const Rate rate = automatic ? Rate{} : parse_rate(argument.c_str());
     Asked asked;
@@ -437,6 +444,7 @@ bool correcting_run(YearMachine& machine, const std::string& argument) {
                            rate.off_per_day, asked);
     EXPECT_EQ(ran.done.status, EXIT_OK) << argument << ": " << diagnostics.text();
     EXPECT_NE(ran.plan.kind, Plan::Refuse) << argument << ": " << diagnostics.text();
+    due = diagnostics.text().find("a reading is due") != std::string_view::npos;
     if (automatic && std::getenv("YEAR_TRACE") != nullptr) {
         // The rates auto used, as they change.
         static std::string said;
@@ -496,9 +504,16 @@ Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& 
     bool ok = true;
     const auto run = [&] {
         if (argument.empty() || !ok) return;
-        ok = correcting_run(machine, argument);
+        bool said_due = false;
+        ok = correcting_run(machine, argument, said_due);
         ++f.runs;
+        machine.booting = false;
         EXPECT_LT(std::abs(machine.offset()), 86400.0) << argument;
+        // Read within the hour, while the machine is on.
+        if (said_due && policy->reads_when_due) {
+            const std::int64_t t = machine.now + 20 * MINUTE;
+            readings.insert(std::upper_bound(readings.begin() + static_cast<std::ptrdiff_t>(next_reading), readings.end(), t), t);
+        }
     };
     for (const Day& day : days) {
         if (!day.on || !ok) continue;
@@ -569,7 +584,7 @@ Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& 
         f.most_off = std::max(f.most_off, std::abs(s.offset));
         if (s.t >= first_month_ends) {
             f.most_ahead_later = std::max(f.most_ahead_later, s.offset);
-            f.most_behind_later = std::max(f.most_behind_later, -s.offset);
+            if (!s.booting) f.most_behind_later = std::max(f.most_behind_later, -s.offset);
         }
         off.emplace_back(std::abs(s.offset), s.weight);
         for (int m = 0; m < 12; ++m)
