@@ -17,7 +17,7 @@ extern constexpr MessageCatalog CATALOG_EN = {
         "after a colon, what the hardware clock loses a day while the machine is off\n"
         "or suspended. The state is kept in duvavud.dat in the current directory (or\n"
         "DIR); without RATE, or without that file, the present time is recorded as a\n"
-        "new baseline.\n"
+        "new baseline. RATE auto corrects at the rates the readings give, at each run.\n"
         "  --dry-run          report as with RATE, but change nothing\n"
         "  -q, --quiet        say nothing when a new baseline is recorded\n"
         "  --reading TIME     the true time now, from a trusted clock:\n"
