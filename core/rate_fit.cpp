@@ -218,7 +218,8 @@ RateFit fit_rates(std::span<const Reading> readings) {
         // cannot (a month apart, all by day), every reading at full weight.
         if (!known(two)) {
             const Solution whole = solve(readings, fit, 2, -std::numeric_limits<double>::infinity());
-            if (known(whole)) two = whole;
+            // Known, or at least known better: the estimate auto may run at.
+            if (known(whole) || (whole.ok && !(two.ok && two.sigma[1] <= whole.sigma[1]))) two = whole;
         }
         if (known(two)) {
             fit.kind = FitKind::Two;
