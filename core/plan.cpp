@@ -36,6 +36,16 @@ constexpr double OFF_SHARE_NOTED = 0.05;
 // A reading more than BIG_OFFSET off is confirmed only by the next one
 // within this: a minute later does, a week later cannot tell a slip apart.
 constexpr double CONFIRM_WITHIN = 3600.0;  // seconds
+// Time zones differ by whole quarter hours; a reading off by that, within
+// what a clock may truly be off besides, is taken for a zone's slip.
+constexpr double ZONE_STEP = 900.0;  // seconds
+constexpr double ZONE_SLACK = 120.0; // seconds
+// auto runs at two rough rates, each known to half itself or this, s a day.
+constexpr double AUTO_ROUGH = 0.5;
+// How far, in its sigmas, a rate may move without any one reading before
+// auto takes it as checked by the others: no more than the margin it runs
+// below the rate, so that one slip cannot put the clock ahead.
+constexpr double LEAN_SIGMAS = 2.0;
 // Two readings closer than this may be one typed twice (Enter pressed twice),
 // and outvote nothing together; "one more a minute from now" does.
 constexpr std::int64_t OUTVOTE_APART = 30 * NANOS_PER_SECOND;
@@ -184,7 +194,7 @@ Plan decide_two_rates(const Observation& seen, double extra) {
     Plan plan = decide_state(seen, usable ? &split : nullptr, extra);
     if (plan.kind == Plan::Refuse) return plan;
     // auto keeps the side file from its first run as one rate does: a missing one is no news.
-    if (correcting && !usable) plan.note = unusable_side_note(side.status, !seen.off_rate || seen.by_readings);
+    if (correcting && !usable) plan.note = unusable_side_note(side.status, !seen.off_rate || seen.by_readings || seen.awaiting);
     // Where this run leaves the clocks; the RTC is set to the clock at every
     // run, so the time to the next boot is the RTC's own.
     ClocksRecord next;
@@ -297,7 +307,7 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
         in[i] = fit_reading(record.readings[i], true);
         v.standing[i] = i < v.left_out ? Standing::LeftOut : outvoted[i] ? Standing::Outvoted : Standing::Fitted;
         v.confirmed_by[i] = v.against_alone[i] = MAX_READINGS;
-        v.alone[i] = false;
+        v.alone[i] = v.zone_like[i] = false;
     }
     std::size_t last = MAX_READINGS;  // the latest Fitted so far
     std::size_t first = MAX_READINGS; // the first
@@ -371,6 +381,22 @@ std::size_t stand(const ReadingsRecord& record, ReadingsView& v, const RatesInUs
                 return std::fabs(other.clock - r.clock) <= CONFIRM_WITHIN &&
                        !misses(pairwise_miss(r, other, RateFit::NaN, RateFit::NaN));
             };
+            // Off by about whole quarter hours from the clock, from the latest
+            // reading that stands, or from the one just before: the slip a
+            // wrong zone makes, the same each time it is typed, so that no
+            // other reading confirms it.
+            const auto zone_step = [](double off) {
+                const double quarters = std::fabs(off) / ZONE_STEP;
+                const double whole = static_cast<double>(static_cast<std::int64_t>(quarters + 0.5));
+                return whole >= 1 && std::fabs(quarters - whole) * ZONE_STEP <= ZONE_SLACK;
+            };
+            const auto from = [&](std::size_t j) { return pairwise_miss(in[j], r, RateFit::NaN, RateFit::NaN).by; };
+            if (zone_step(r.offset) || (last != MAX_READINGS && zone_step(from(last))) ||
+                (i > v.left_out && zone_step(from(i - 1)))) {
+                v.standing[i] = Standing::Unconfirmed;
+                v.zone_like[i] = true;
+                continue;
+            }
             if (last != MAX_READINGS && agrees(in[last])) {
                 v.confirmed_by[i] = last;
             } else if (i + 1 < record.count && agrees(in[i + 1])) {
@@ -673,10 +699,7 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
     // readings' own fit: made up only then. auto's rates are the fit's.
     const ReadingsView fitted = view_of(next);
     const ReadingsView v = seen.by_readings ? fitted : view_of(next, in_use);
-    // auto's rates, less their uncertainty, carry it on: it widens the bound below.
     const RateFit& fit = fitted.fit;
-    const double carried_sigma =
-        !seen.by_readings ? 0.0 : fit.kind == FitKind::Two ? std::max(fit.rate_sigma, fit.off_rate_sigma) : fit.rate_sigma;
     const auto stands = [&](std::size_t j) {
         return v.standing[j] == Standing::Fitted && fitted.standing[j] == Standing::Fitted;
     };
@@ -709,10 +732,8 @@ double reading_owed(const Observation& seen, ReadingsRecord& next, const Plan& p
                                              : in_use.rate * days_of(running) +
                                                    (in_use.off_rate == in_use.off_rate ? in_use.off_rate : in_use.rate) *
                                                        days_of(off);
-        const double carried = carried_sigma * days_of(between);
         const double bound = prev.offset + lost - seconds_of(moved(latest) - moved(prev)) +
-                             OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma +
-                                                        carried * carried);
+                             OUTLIER_SIGMAS * std::sqrt(prev.sigma * prev.sigma + latest.sigma * latest.sigma);
         if (offset > bound) offset = bound;
         break;
     }
@@ -874,6 +895,52 @@ Plan decide_status(const Observation& seen) {
     return plan;
 }
 
+// The rates auto would run a fit at, before its margin: the fit's, or,
+// where one rate stands for readings that hold time off, the two rates it
+// fitted roughly, when each is known to half itself or AUTO_ROUGH s a day.
+struct AutoModel {
+    FitKind kind = FitKind::None;
+    double rate = 0.0, rate_sigma = 0.0, off_rate = 0.0, off_rate_sigma = 0.0;
+};
+
+AutoModel auto_model(const RateFit& fit, bool off_time) {
+    AutoModel m;
+    if (fit.kind == FitKind::Two || (fit.kind == FitKind::One && !off_time)) {
+        m = {fit.kind, fit.rate, fit.rate_sigma, fit.off_rate, fit.off_rate_sigma};
+        return m;
+    }
+    const auto rough = [](double value, double sigma) {
+        return sigma == sigma && sigma <= std::max(0.5 * std::fabs(value), AUTO_ROUGH);
+    };
+    if (fit.kind == FitKind::One && rough(fit.rough_rate, fit.rough_rate_sigma) &&
+        rough(fit.rough_off_rate, fit.rough_off_rate_sigma))
+        m = {FitKind::Two, fit.rough_rate, fit.rough_rate_sigma, fit.rough_off_rate, fit.rough_off_rate_sigma};
+    return m;
+}
+
+// Whether the fit leans on one reading: without any one of those it holds,
+// it is no longer of its kind, or a rate moves by more than LEAN_SIGMAS of
+// its sigma. So a rate that two readings only just define is
+// checked by none, nor two rates that one evening's reading alone tells apart.
+bool leans_on_one(const ReadingsRecord& record, const ReadingsView& v, bool off_time) {
+    std::array<Reading, MAX_READINGS> in{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < record.count; ++i)
+        if (v.standing[i] == Standing::Fitted) in[n++] = fit_reading(record.readings[i], false);
+    const AutoModel m = auto_model(v.fit, off_time);
+    // The newest was judged against the fit of the others as it stood.
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        in[j].excluded = true;
+        const AutoModel without = auto_model(fit_rates({in.data(), n}), off_time);
+        in[j].excluded = false;
+        if (without.kind != m.kind) return true;
+        if (std::fabs(without.rate - m.rate) > LEAN_SIGMAS * m.rate_sigma) return true;
+        if (m.kind == FitKind::Two && std::fabs(without.off_rate - m.off_rate) > LEAN_SIGMAS * m.off_rate_sigma)
+            return true;
+    }
+    return false;
+}
+
 // auto: a correcting run at the rates the readings give now, each less
 // AUTO_SIGMAS of its uncertainty (forward, never more than the clock can
 // have lost); before they give one, a run that keeps the baseline, the side
@@ -886,45 +953,45 @@ Plan decide_auto(const Observation& seen) {
     ReadingsView view = view_of(record);
     advise(view, seen);
     const RateFit& fit = view.fit;
+    // The readings hold time off (one rate says why there are not two).
+    const bool off_time = view.one_rate_why != ReadingsView::NoWhy;
+    const AutoModel m = auto_model(fit, off_time);
     Plan::Automatic a;
-    a.kind = fit.kind;
-    a.rate = fit.rate, a.rate_sigma = fit.rate_sigma, a.off_rate = fit.off_rate, a.off_rate_sigma = fit.off_rate_sigma;
+    a.kind = m.kind;
+    a.rate = m.rate, a.rate_sigma = m.rate_sigma, a.off_rate = m.off_rate, a.off_rate_sigma = m.off_rate_sigma;
     Observation at = seen;
     at.automatic = false;
-    if (fit.kind == FitKind::None || !(fit.rate < FASTEST_RATE)) {
-        a.awaiting = record.count == 0 ? Plan::Automatic::NoReadings
+    // A rate that one reading sets is checked by none: a slip in it would set it.
+    const bool unchecked = m.kind != FitKind::None && leans_on_one(record, view, off_time);
+    // Two readings that agree with each other and not with the rest: the
+    // clock was set, or a slip made the rate; until the user chooses, none.
+    bool disputed = false;
+    for (std::size_t j = view.left_out; j < record.count; ++j) disputed = disputed || view.standing[j] == Standing::Shift;
+    // One rate over readings that hold time off, and two not yet told apart
+    // even roughly: either, counted at the other's, would put the clock
+    // ahead: none until readings around power-offs tell them.
+    const bool mixed = fit.kind == FitKind::One && m.kind == FitKind::None;
+    if (fit.kind == FitKind::None || unchecked || disputed || mixed || !(m.rate < FASTEST_RATE)) {
+        a.awaiting = record.count == 0          ? Plan::Automatic::NoReadings
                      : fit.kind == FitKind::None ? Plan::Automatic::ReadAgain
+                     : disputed                  ? Plan::Automatic::Disputed
+                     : mixed                     ? Plan::Automatic::TwoRatesNeeded
+                     : unchecked                 ? Plan::Automatic::Unchecked
                                                  : Plan::Automatic::TooFast;
-        a.read_again = view.read_again;
+        // A rate known but unchecked: a day after the latest reading, at the soonest when it is due.
+        const std::int64_t latest = record.count > 0 ? record.readings[record.count - 1].clock / NANOS_PER_SECOND : 0;
+        a.read_again = !unchecked                                     ? view.read_again
+                       : view.reading_due > latest + SECONDS_A_DAY ? latest + SECONDS_A_DAY
+                       : view.reading_due != 0                      ? view.reading_due
+                                                                    : latest + SECONDS_A_DAY;
         at.awaiting = true;
         at.rate = 0.0f;
         at.off_rate = 0.0f;
     } else {
         a.used = true;
-        const double safe = fit.rate - AUTO_SIGMAS * fit.rate_sigma;
+        const double safe = m.rate - AUTO_SIGMAS * m.rate_sigma;
         a.at = static_cast<float>(safe > 0 ? safe : 0.0);
-        double at_rate = safe;
-        double off = fit.kind == FitKind::Two ? fit.off_rate - AUTO_SIGMAS * fit.off_rate_sigma : safe;
-        // One rate where the readings hold off time at a rate not yet known
-        // to a tenth: the two-rate estimate, each less its uncertainty, and
-        // off time not below nothing unless the RTC gains: one rate over
-        // both would put the clock ahead after every night.
-        // Shares too alike to tell the rates apart: off time is not counted
-        // until readings around power-offs tell its rate.
-        if (fit.kind == FitKind::One && view.one_rate_why != ReadingsView::NoWhy) off = 0.0;
-        if (fit.kind == FitKind::One && view.one_rate_why == ReadingsView::OffRateUncertain &&
-            fit.uncertain_rate == fit.uncertain_rate) {
-            const double running = fit.uncertain_rate - AUTO_SIGMAS * fit.uncertain_rate_sigma;
-            at_rate = running > 0 ? running : 0.0;
-            const double estimate = fit.uncertain_off_rate;
-            off = estimate - AUTO_SIGMAS * fit.uncertain_off_rate_sigma;
-            if (!(off >= 0.0)) off = estimate < 0.0 ? off : 0.0;
-            a.kind = FitKind::Two;
-            a.rate = fit.uncertain_rate, a.rate_sigma = fit.uncertain_rate_sigma;
-            a.off_rate = fit.uncertain_off_rate, a.off_rate_sigma = fit.uncertain_off_rate_sigma;
-        }
-        a.at = static_cast<float>(at_rate);
-        a.off_at = static_cast<float>(off);
+        a.off_at = m.kind == FitKind::Two ? static_cast<float>(m.off_rate - AUTO_SIGMAS * m.off_rate_sigma) : a.at;
         at.rate = a.at;
         at.off_rate = a.off_at;
         at.by_readings = true;

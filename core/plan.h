@@ -136,6 +136,9 @@ struct ReadingsView {
     // Fitted and behind, with no earlier reading standing, and not set:
     // nothing yet corroborates its offset, not made up until another agrees.
     std::array<bool, MAX_READINGS> alone{};
+    // Unconfirmed, off by about whole quarter hours: a wrong zone's slip,
+    // which no other reading confirms (only --set).
+    std::array<bool, MAX_READINGS> zone_like{};
     // Outlier against a reading alone (which of the two slipped is not yet
     // known): that reading; MAX_READINGS: none.
     std::array<std::size_t, MAX_READINGS> against_alone{};
@@ -228,8 +231,8 @@ struct Plan {
         FitKind kind = FitKind::None;
         double rate = 0.0, rate_sigma = 0.0, off_rate = 0.0, off_rate_sigma = 0.0;  // the fit's, s a day
         float at = 0.0f, off_at = 0.0f;  // corrected at
-        enum Awaiting { NotAwaiting, NoReadings, ReadAgain, TooFast } awaiting = NotAwaiting;
-        std::int64_t read_again = 0;     // ReadAgain: when, seconds since 1970
+        enum Awaiting { NotAwaiting, NoReadings, ReadAgain, Unchecked, Disputed, TwoRatesNeeded, TooFast } awaiting = NotAwaiting;
+        std::int64_t read_again = 0;     // ReadAgain, Unchecked: when, seconds since 1970
         bool reading_due = false;        // a reading is due, and this run says so (once a day)
     } automatic;
 };

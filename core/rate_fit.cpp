@@ -218,8 +218,7 @@ RateFit fit_rates(std::span<const Reading> readings) {
         // cannot (a month apart, all by day), every reading at full weight.
         if (!known(two)) {
             const Solution whole = solve(readings, fit, 2, -std::numeric_limits<double>::infinity());
-            // Known, or at least known better: the estimate auto may run at.
-            if (known(whole) || (whole.ok && !(two.ok && two.sigma[1] <= whole.sigma[1]))) two = whole;
+            if (known(whole)) two = whole;
         }
         if (known(two)) {
             fit.kind = FitKind::Two;
@@ -236,10 +235,11 @@ RateFit fit_rates(std::span<const Reading> readings) {
             fit.dof = two.dof;
         } else if (two.ok) {
             fit.why = FitWhy::TooUncertain;
-            fit.uncertain_rate = two.slope[0];
-            fit.uncertain_rate_sigma = two.sigma[0];
-            fit.uncertain_off_rate = two.slope[1];
-            fit.uncertain_off_rate_sigma = two.sigma[1];
+            fit.wander_days = (last_clock - two.middle) / SECONDS_PER_DAY + WANDER_AHEAD;
+            fit.rough_rate = two.slope[0];
+            fit.rough_rate_sigma = wander(two.sigma[0]);
+            fit.rough_off_rate = two.slope[1];
+            fit.rough_off_rate_sigma = wander(two.sigma[1]);
         }
     }
     if (fit.kind != FitKind::Two) {

@@ -86,9 +86,9 @@ struct RateFit {
     double origin_clock = NaN;    // the first usable reading's clock
     double origin_running = NaN;  // and its running time
     double chi2 = NaN;            // sum of (residual / sigma)^2 over the fitted readings, each by its memory weight
-    // The two-rate estimate where one was made but refused as TooUncertain.
-    double uncertain_rate = NaN, uncertain_rate_sigma = NaN;
-    double uncertain_off_rate = NaN, uncertain_off_rate_sigma = NaN;
+    // One rate where two were fitted but not known to a tenth: their
+    // estimates, sigmas with the wander; NaN where none was made.
+    double rough_rate = NaN, rough_rate_sigma = NaN, rough_off_rate = NaN, rough_off_rate_sigma = NaN;
     int used = 0;                 // readings fitted
     int dof = 0;                  // used less the parameters
     // offset + stepped less the fitted loss, seconds, for each reading

@@ -160,11 +160,15 @@ enum MessageKey {
     X(READING_LISTED_ALONE_AHEAD, 4)     /* as READING_LISTED_ALONE */              \
     X(READING_SINCE_GAINED, 4)           /* number, days, seconds gained, stepped */ \
     X(READING_ALONE, 1)                  /* number */                              \
+    X(READING_ZONE_LIKE, 1)              /* number */                              \
     X(READING_DUE_AFTER, 1)              /* date and time */                       \
     /* auto, on standard error. */                                                \
     X(DIAG_AUTO_NO_READINGS, 0)                                                    \
     X(DIAG_AUTO_READ_AGAIN, 1)           /* date and time */                       \
     X(DIAG_AUTO_TOO_FAST, 1)             /* rate */                                \
+    X(DIAG_AUTO_UNCHECKED, 1)            /* date and time */                       \
+    X(DIAG_AUTO_DISPUTED, 0)                                                       \
+    X(DIAG_AUTO_TWO_RATES_NEEDED, 0)                                               \
     X(DIAG_AUTO_RATE, 3)                 /* rate used, the fit's rate, its +- */   \
     X(DIAG_AUTO_RATES, 6)                /* both used, the fit's rate, +-, off rate, +- */ \
     X(DIAG_READING_DUE, 0)                                                         \

@@ -209,11 +209,24 @@ extern constexpr MessageCatalog CATALOG_EN = {
         {READING_ALONE,
          "reading %s is not made up until another reading agrees with it: take one more a minute from now, or "
          "set the clock to it with --set"},
+        {READING_ZONE_LIKE,
+         "reading %s is off by about a whole number of quarter hours, as a wrong time zone or daylight saving puts a "
+         "reading: it is not made up, even when another agrees; check TZ, or if the clock really is that far off, "
+         "set it with --set"},
         {READING_DUE_AFTER, "next reading due after %s, when the clock may be a second off"},
         {DIAG_AUTO_NO_READINGS,
          "no readings yet, so no rate: nothing is corrected until they give one; take the first: tickwise_en "
          "--reading HH:MM:SS --set"},
         {DIAG_AUTO_READ_AGAIN, "no rate yet from the readings: nothing is corrected until they give one; read again after %s"},
+        {DIAG_AUTO_UNCHECKED,
+         "the readings just define a rate, and no other checks it: nothing is corrected until one more agrees; read "
+         "again after %s"},
+        {DIAG_AUTO_DISPUTED,
+         "the readings disagree: two agree with each other but not with the earlier ones (tickwise_en --readings "
+         "names them); nothing is corrected until you drop the slip with --forget-reading"},
+        {DIAG_AUTO_TWO_RATES_NEEDED,
+         "the readings hold time off at a rate they cannot tell from the running one yet: nothing is corrected until "
+         "readings just before a power-off and just after the boot tell it"},
         {DIAG_AUTO_TOO_FAST,
          "the readings give %s s a day, 1000 s a day or more: nothing is corrected; check them (tickwise_en --readings)"},
         {DIAG_AUTO_RATE, "at %s s a day: the readings' rate, %s (+-%s), less half its +- so that the clock errs behind"},

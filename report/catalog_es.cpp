@@ -309,12 +309,25 @@ extern constexpr MessageCatalog CATALOG_ES = {
         {READING_ALONE,
          "la lectura %s no se corrige hasta que otra lectura coincida con ella: tome otra dentro de un minuto, o "
          "ponga el reloj en hora según ella con --set"_cp850},
+        {READING_ZONE_LIKE,
+         "la lectura %s se desvía casi un número exacto de cuartos de hora, como la desvía una zona horaria o un "
+         "horario de verano equivocados: no se corrige, aunque otra coincida con ella; compruebe TZ o, si el reloj "
+         "de verdad va tan desviado, póngalo en hora con --set"_cp850},
         {READING_DUE_AFTER, "próxima lectura después del %s, cuando el reloj pueda ir desviado un segundo"_cp850},
         {DIAG_AUTO_NO_READINGS,
          "aún no hay lecturas, así que no hay ritmo: no se corrige nada hasta que lo den; tome la primera: "
          "tickwise_es --reading HH:MM:SS --set"_cp850},
         {DIAG_AUTO_READ_AGAIN,
          "las lecturas aún no dan un ritmo: no se corrige nada hasta que lo den; tome otra lectura después del %s"_cp850},
+        {DIAG_AUTO_UNCHECKED,
+         "las lecturas apenas bastan para dar un ritmo, y ninguna otra lo comprueba: no se corrige nada hasta que "
+         "otra coincida; tome otra lectura después del %s"_cp850},
+        {DIAG_AUTO_DISPUTED,
+         "las lecturas no concuerdan: dos coinciden entre sí, pero no con las anteriores (tickwise_es --readings "
+         "dice cuáles); no se corrige nada hasta que descarte el error con --forget-reading"_cp850},
+        {DIAG_AUTO_TWO_RATES_NEEDED,
+         "las lecturas incluyen tiempo apagado a un ritmo que aún no distinguen del de en marcha: no se corrige nada "
+         "hasta que lo distingan lecturas tomadas justo antes de apagar el equipo y justo después de arrancarlo"_cp850},
         {DIAG_AUTO_TOO_FAST,
          "las lecturas dan %s s al día, 1000 s al día o más: no se corrige nada; revíselas (tickwise_es "
          "--readings)"_cp850},

@@ -153,7 +153,9 @@ static void say_standing(const ReadingsView& v, std::size_t i, Report& report) {
     const char point = report.catalog().decimal_point;
     const V number = V::number(static_cast<std::int64_t>(i + 1));
     switch (v.standing[i]) {
-    case Standing::Unconfirmed: return report.say<READING_UNCONFIRMED>(number, number);
+    case Standing::Unconfirmed:
+        if (v.zone_like[i]) return report.say<READING_ZONE_LIKE>(number);
+        return report.say<READING_UNCONFIRMED>(number, number);
     case Standing::Outlier:
         if (v.against_alone[i] < i)
             return report.say<READING_DISAGREES>(number, V::number(static_cast<std::int64_t>(v.against_alone[i] + 1)),
@@ -309,6 +311,10 @@ void say_awaiting(const Plan& plan, Diagnostics& diagnostics) {
     case Plan::Automatic::NoReadings: return diagnostics.line<DIAG_AUTO_NO_READINGS>();
     case Plan::Automatic::ReadAgain:
         return diagnostics.line<DIAG_AUTO_READ_AGAIN>(std::string_view(when, date_text(a.read_again, when)));
+    case Plan::Automatic::Unchecked:
+        return diagnostics.line<DIAG_AUTO_UNCHECKED>(std::string_view(when, date_text(a.read_again, when)));
+    case Plan::Automatic::Disputed: return diagnostics.line<DIAG_AUTO_DISPUTED>();
+    case Plan::Automatic::TwoRatesNeeded: return diagnostics.line<DIAG_AUTO_TWO_RATES_NEEDED>();
     case Plan::Automatic::TooFast:
         return diagnostics.line<DIAG_AUTO_TOO_FAST>(Decimal(a.rate, 2, diagnostics.catalog().decimal_point));
     }

@@ -828,7 +828,7 @@ std::vector<DiagnosticCase> diagnostic_cases() {
         {"auto_no_readings", [](S, S device, I how) { reading_now(device, how, {"auto"}); }, 0,
          ES + "aún no hay lecturas, así que no hay ritmo: no se corrige nada hasta que lo den; tome la primera: "
               "tickwise_es --reading HH:MM:SS --set\n" + BASELINE},
-        {"auto_steps",
+        {"auto_unchecked",
          [](S d, S device, I how) {
              earlier_reading(d, device, 2, "0");
              earlier_reading(d, device, 0, "20", 1000 + 2 * DAY);
@@ -836,8 +836,19 @@ std::vector<DiagnosticCase> diagnostic_cases() {
              reading_now(device, how, {"auto"}, 2);
          },
          0,
-         ES + "a 9,27 s al día: el ritmo de las lecturas, 10,00 (±1,45), menos la mitad de su ±, para que el reloj "
-                  "quede atrasado\n"},
+         ES + "las lecturas apenas bastan para dar un ritmo, y ninguna otra lo comprueba: no se corrige nada hasta que "
+              "otra coincida; tome otra lectura después del 1996-01-17 20:00:00\n"},
+        {"auto_steps",
+         [](S d, S device, I how) {
+             earlier_reading(d, device, 4, "0");
+             earlier_reading(d, device, 2, "20", 1000 + 2 * DAY);
+             earlier_reading(d, device, 0, "40", 1000 + 4 * DAY);
+             example_state(d);
+             reading_now(device, how, {"auto"}, 4);
+         },
+         0,
+         ES + "a 9,61 s al día: el ritmo de las lecturas, 10,00 (±0,78), menos la mitad de su ±, para que el reloj "
+              "quede atrasado\n"},
         {"correcting_run_cannot_count_itself",
          [](S d, S device, I how) {
              example_state(d);

@@ -194,30 +194,40 @@ TEST_F(Readings, AutoCorrectsAtTheReadingsRateLessItsUncertainty) {
     // The boot's running so far, counted to this run.
     EXPECT_EQ(readings().running, 4600 * 1'000'000'000LL) << "an awaiting run counts itself";
 
-    // Two days later: 10.05 s a day (+-0.54); at 9.78 the two days owe 19.6 s,
-    // and the reading, which the first corroborates, 22.1 s.
+    // Two days later: 10.05 s a day (+-0.54), which the two only just define:
+    // nothing is corrected until a third agrees.
     o = run("2026-12-22 12:00:00", 173800, {"--reading", "12:00:22.1"});
     EXPECT_NE(o.out.find("rate: 10.05 s a day (+-0.54)\n"), std::string::npos) << o.out;
     o = run("2026-12-22 12:00:30", 173830, {"auto"});
+    EXPECT_EQ(o.err, "tickwise_en: the readings just define a rate, and no other checks it: nothing is corrected "
+                     "until one more agrees; read again after 2026-12-23 12:00:00\n");
+    EXPECT_EQ(o.clock_calls.size(), 0u);
+    // A day on, a third agrees: 10.06 s a day (+-0.44); at 9.85 the three
+    // days owe 29.6 s, and the third reading, 32.2 s.
+    o = run("2026-12-23 12:00:00", 260200, {"--reading", "12:00:32.2"});
+    EXPECT_NE(o.out.find("rate: 10.06 s a day (+-0.44)\n"), std::string::npos) << o.out;
+    o = run("2026-12-23 12:00:30", 260230, {"auto"});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "tickwise_en: at 9.78 s a day: the readings' rate, 10.05 (+-0.54), less half its +- so that the "
+    EXPECT_EQ(o.err, "tickwise_en: at 9.85 s a day: the readings' rate, 10.06 (+-0.44), less half its +- so that the "
                      "clock errs behind\n");
     ASSERT_EQ(o.clock_calls.size(), 1u);
-    EXPECT_EQ(o.clock_calls[0].seconds, 22);
-    o = run("2026-12-22 12:00:30", 173830 - 22, {"--readings"});
-    EXPECT_NE(o.out.find("next reading due after 2026-12-24 08:26:37, when the clock may be a second off\n"),
+    EXPECT_EQ(o.clock_calls[0].seconds, 32);
+    o = run("2026-12-23 12:00:30", 260230 - 32, {"--readings"});
+    EXPECT_NE(o.out.find("next reading due after 2026-12-25 19:04:03, when the clock may be a second off\n"),
               std::string::npos)
         << o.out;
 
     // Due: said at the first run after, not at the next within the day, again the next day.
     const std::string due = "tickwise_en: a reading is due: tickwise_en --reading HH:MM:SS\n";
-    o = run("2026-12-24 21:00:00", 378978, {"auto"});
+    std::int64_t monotonic = 260230 - 32 + 2 * 86400 + 8 * 3600;  // 2026-12-25 20:00:30, before any step since
+    o = run("2026-12-25 20:00:30", monotonic, {"auto"});
     EXPECT_NE(o.err.find(due), std::string::npos) << o.err;
     ASSERT_EQ(o.clock_calls.size(), 1u);
-    const std::int64_t stepped = o.clock_calls[0].seconds;
-    o = run("2026-12-24 22:00:00", 378978 + 3600 - stepped, {"auto"});
+    monotonic += 3600 - o.clock_calls[0].seconds;
+    o = run("2026-12-25 21:00:30", monotonic, {"auto"});
     EXPECT_EQ(o.err.find(due), std::string::npos) << o.err;
-    o = run("2026-12-25 21:00:00", 378978 + 3600 - stepped + 82800, {"auto"});
+    monotonic += 82800 - (o.clock_calls.empty() ? 0 : o.clock_calls[0].seconds);
+    o = run("2026-12-26 20:00:30", monotonic, {"auto"});
     EXPECT_NE(o.err.find(due), std::string::npos) << o.err;
 }
 

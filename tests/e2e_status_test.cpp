@@ -260,9 +260,13 @@ TEST_F(Status, SaysWhatAutoOwesAtTheRateItWouldUse) {
               std::string::npos)
         << o.out;
     readme_readings();
+    // Two readings only just define the rate; a third, three days on, checks it.
     o = run(at("2026-12-25 00:00:00", 1000 + 302400 - 10 + DAY, {"--status"}));
+    EXPECT_NE(o.out.find("auto: no rate from the readings yet, so nothing is owed\n"), std::string::npos) << o.out;
+    ASSERT_EQ(run(at("2026-12-27 00:00:00", 1000 + 302400 - 10 + 3 * DAY, {"--behind", "58.7"})).status, 0);
+    o = run(at("2026-12-27 00:00:00", 1000 + 302400 - 10 + 3 * DAY, {"--status"}));
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nat 10.23 s a day: 37.23 s owed now\n"),
+    EXPECT_NE(o.out.find("timer enabled: tickwise@auto.timer\nat 10.34 s a day: 58.70 s owed now\n"),
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("the timer in use, tickwise@auto.timer, agrees with the readings\n"), std::string::npos)

@@ -607,8 +607,11 @@ TEST(DecideReadings, NoSlipPutsTheClockAhead) {
     const SlipCase rows[] = {
         // TZ unset while the phone shows local time: an hour off, first of all.
         {"first_reading_an_hour_off", {{1, 3605}}, {S::Unconfirmed}, 11},
-        // Confirmed a minute later: a clock really an hour behind is made up.
-        {"an_hour_off_confirmed", {{1, 3605}, {1 - 1.0 / 60, 3605.2}}, {S::Fitted, S::Fitted}, 3605},
+        // Confirmed a minute later: a clock really minutes behind is made up;
+        // an hour off twice is the one wrong zone typed twice, and only --set
+        // says otherwise.
+        {"minutes_off_confirmed", {{1, 400}, {1 - 1.0 / 60, 400.2}}, {S::Fitted, S::Fitted}, 400},
+        {"an_hour_off_twice", {{1, 3605}, {1 - 1.0 / 60, 3605.2}}, {S::Unconfirmed, S::Unconfirmed}, 11},
         // The slip seen and the true offset typed next: only it is made up.
         // The slip seen and the true offset typed next: it stands alone until
         // one more agrees with it, and only it is made up.
@@ -653,6 +656,64 @@ TEST(DecideReadings, NoSlipPutsTheClockAhead) {
 
 // The decision reads no zone: the same observation gives the same plan
 // whatever TZ says when it is decided.
+// auto corrects only at a rate the readings check: none before there is
+// one, none that two readings only just define or one reading leans on,
+// none while two agree with each other and not with the rest, none where
+// one rate would count nights at the day's rate; then the rate less its
+// sigma. The machine always on but for `off_night` (its running then still).
+struct AutoCase {
+    const char* name;
+    std::vector<Taken> readings;
+    bool off = false;  // the readings' running stands still: all the time between them off
+    Plan::Automatic::Awaiting awaiting;
+};
+
+TEST(DecideAuto, CorrectsOnlyAtARateTheReadingsCheck) {
+    using A = Plan::Automatic;
+    const AutoCase rows[] = {
+        {"no_readings", {}, false, A::NoReadings},
+        {"one_reading", {{30, 5}}, false, A::ReadAgain},
+        {"two_a_day_apart", {{50, 5}, {26, 15}}, false, A::Unchecked},
+        {"three_that_agree", {{74, 5}, {50, 15}, {26, 25}}, false, A::NotAwaiting},
+        // The middle one typed 8 s late: the others no longer give the rate it makes.
+        {"three_one_leans", {{74, 5}, {50, 23}, {26, 25}}, false, A::Unchecked},
+        {"a_shift_after_three", {{98, 5}, {74, 15}, {50, 25}, {26, 95}, {25, 95.1}}, false, A::Disputed},
+        {"one_rate_over_time_off", {{74, 5}, {50, 15}, {26, 25}}, true, A::TwoRatesNeeded},
+    };
+    for (const AutoCase& k : rows) {
+        Observation o = seen(std::nullopt, loaded(LAST, 0.0f));
+        o.automatic = true;
+        o.boot.id = BOOT_A;
+        o.boot.monotonic = o.boot.boottime = 100 * DAY * NS;
+        ReadingsRecord r;
+        r.boot = BOOT_A;
+        for (const Taken& t : k.readings) {
+            KeptReading kr;
+            const std::int64_t before = static_cast<std::int64_t>(t.hours * 3600.0) * NS;
+            kr.clock = NOW * NS - before;
+            kr.offset = t.offset;
+            kr.sigma = 0.3;
+            kr.boot = BOOT_A;
+            kr.monotonic = kr.boottime = o.boot.monotonic - before;
+            kr.running = k.off ? 0 : o.boot.monotonic - before;
+            add_reading(r, kr);
+        }
+        r.monotonic = o.boot.monotonic - 3600 * NS;
+        r.running = k.off ? 0 : r.monotonic;
+        o.readings = k.readings.empty() ? with_status<ReadingsLoad>(FileStatus::Missing) : kept(r);
+        const Plan plan = decide(o);
+        EXPECT_EQ(plan.automatic.awaiting, k.awaiting) << k.name;
+        EXPECT_EQ(plan.automatic.used, k.awaiting == A::NotAwaiting) << k.name;
+        if (k.awaiting != A::NotAwaiting) {
+            EXPECT_NE(plan.kind, Plan::Step) << k.name;
+            continue;
+        }
+        // 10 s a day, less its sigma: below 10, and close.
+        EXPECT_LT(plan.automatic.at, 10.0f) << k.name;
+        EXPECT_GT(plan.automatic.at, 9.0f) << k.name;
+    }
+}
+
 TEST(DecideReadings, ReadNoZone) {
     setenv("TZ", "UTC", 1), tzset();
     const Observation o = reading("12:00:05", utc(2026, 12, 20, 12, 0, 0), no_readings(), 0);

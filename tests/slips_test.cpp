@@ -113,7 +113,13 @@ std::string typed(std::int64_t t) {
     return text;
 }
 
-Outcome simulate(std::uint64_t seed, bool two_rates) {
+// How the machine's runs are given their rates: one fixed rate (always on),
+// two fixed (nights off), or auto's from the readings (nights off).
+enum class Rates { One, Two, Auto };
+
+Outcome simulate(std::uint64_t seed, Rates rates) {
+    const bool two_rates = rates != Rates::One;
+    const bool automatic = rates == Rates::Auto;
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::normal_distribution<double> honest(0.0, TYPED_SIGMA);
@@ -130,10 +136,11 @@ Outcome simulate(std::uint64_t seed, bool two_rates) {
     const auto run = [&](Asked asked) {
         Report report(CATALOG_EN, -1);
         Diagnostics diagnostics(CATALOG_EN);
-        const std::optional<float> r = asked.mode == Observation::Correct ? std::optional{given.per_day} : std::nullopt;
-        run_in(machine, r, report, diagnostics,
-               asked.mode == Observation::Correct ? given.off_per_day : std::nullopt, asked);
-        if (std::getenv("SLIPS_TRACE") != nullptr && asked.mode == Observation::Reading)
+        const bool correct = asked.mode == Observation::Correct;
+        asked.automatic = correct && automatic;
+        const std::optional<float> r = correct && !automatic ? std::optional{given.per_day} : std::nullopt;
+        run_in(machine, r, report, diagnostics, correct && !automatic ? given.off_per_day : std::nullopt, asked);
+        if (std::getenv("SLIPS_TRACE") != nullptr && (asked.mode == Observation::Reading || automatic))
             std::printf("%s%s", std::string(report.text()).c_str(), std::string(diagnostics.text()).c_str());
         const double ahead = machine.ahead();
         if (ahead > o.worst_ahead) o.worst_ahead = ahead;
@@ -197,31 +204,33 @@ Outcome simulate(std::uint64_t seed, bool two_rates) {
     return o;
 }
 
-class Slips : public ::testing::TestWithParam<bool> {
+class Slips : public ::testing::TestWithParam<Rates> {
 protected:
     void SetUp() override { setenv("TZ", "Europe/Madrid", 1), tzset(); }
     void TearDown() override { setenv("TZ", "UTC", 1), tzset(); }
 };
 
 TEST_P(Slips, NeverPutTheClockAheadByMoreThanTheirHonestUncertainty) {
-    const bool two_rates = GetParam();
-    const double bound = two_rates ? AHEAD_TWO_RATES : AHEAD_ONE_RATE;
+    const Rates rates = GetParam();
+    const double bound = rates == Rates::One ? AHEAD_ONE_RATE : AHEAD_TWO_RATES;
     double worst = 0.0;
     int readings = 0, slips = 0;
     const int first = std::getenv("SLIPS_SEED") != nullptr ? std::atoi(std::getenv("SLIPS_SEED")) : 0;
     for (int seed = first; seed < SEEDS; ++seed) {
-        const Outcome o = simulate(static_cast<std::uint64_t>(seed) * 2 + (two_rates ? 1 : 0), two_rates);
+        const Outcome o = simulate(static_cast<std::uint64_t>(seed) * 3 + static_cast<std::uint64_t>(rates), rates);
         EXPECT_LE(o.worst_ahead, bound) << "seed " << seed;
         if (o.worst_ahead > worst) worst = o.worst_ahead;
         readings += o.readings, slips += o.slips;
         if (HasFailure()) break;
     }
     std::printf("slips: %s, %d seeds, %d readings of which %d slipped, most ahead %.3f s (bound %.1f s)\n",
-                two_rates ? "two rates" : "one rate", SEEDS, readings, slips, worst, bound);
+                rates == Rates::One ? "one rate" : rates == Rates::Two ? "two rates" : "auto", SEEDS, readings, slips, worst,
+                bound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Slips, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "two_rates" : "one_rate"); });
+INSTANTIATE_TEST_SUITE_P(Rates, Slips, ::testing::Values(Rates::One, Rates::Two, Rates::Auto), [](const auto& info) {
+    return std::string(info.param == Rates::One ? "one_rate" : info.param == Rates::Two ? "two_rates" : "auto");
+});
 
 }  // namespace
 }  // namespace tickwise

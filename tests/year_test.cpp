@@ -445,6 +445,8 @@ bool correcting_run(YearMachine& machine, const std::string& argument, bool& due
     EXPECT_EQ(ran.done.status, EXIT_OK) << argument << ": " << diagnostics.text();
     EXPECT_NE(ran.plan.kind, Plan::Refuse) << argument << ": " << diagnostics.text();
     due = diagnostics.text().find("a reading is due") != std::string_view::npos;
+    if (automatic && std::getenv("YEAR_AWAIT") != nullptr && ran.plan.automatic.awaiting != Plan::Automatic::NotAwaiting)
+        std::printf("await %d day %.0f\n", static_cast<int>(ran.plan.automatic.awaiting), seconds(machine.now - YEAR_START) / 86400);
     if (automatic && std::getenv("YEAR_TRACE") != nullptr) {
         // The rates auto used, as they change.
         static std::string said;
@@ -460,7 +462,9 @@ bool correcting_run(YearMachine& machine, const std::string& argument, bool& due
 
 // `again`: the reading's lines ask for one more a minute from now, as the
 // person reading them then takes.
-bool reading_run(YearMachine& machine, Random& typing, bool& again) {
+// `follows`: the person does what a refusal's line says: starts the
+// readings over, and sets the clock to the reading.
+bool reading_run(YearMachine& machine, Random& typing, bool& again, bool follows = false) {
     char text[48];
     std::snprintf(text, sizeof text, "%.1f+-%.1f", -machine.offset() + TYPED_SIGMA * typing.gaussian(), TYPED_SIGMA);
     Asked asked;
@@ -469,7 +473,22 @@ bool reading_run(YearMachine& machine, Random& typing, bool& again) {
     asked.behind = true;
     Report report(CATALOG_EN, -1);
     Diagnostics diagnostics(CATALOG_EN);
-    const Ran ran = run_in(machine, std::nullopt, report, diagnostics, std::nullopt, asked);
+    Ran ran = run_in(machine, std::nullopt, report, diagnostics, std::nullopt, asked);
+    if (follows && ran.done.status != EXIT_OK &&
+        diagnostics.text().find("start over with --forget-readings") != std::string_view::npos) {
+        Asked forget;
+        forget.mode = Observation::ForgetReadings;
+        Report r(CATALOG_EN, -1);
+        Diagnostics d(CATALOG_EN);
+        run_in(machine, std::nullopt, r, d, std::nullopt, forget);
+        asked.set = true;
+        Report again_report(CATALOG_EN, -1);
+        Diagnostics again_diagnostics(CATALOG_EN);
+        ran = run_in(machine, std::nullopt, again_report, again_diagnostics, std::nullopt, asked);
+        EXPECT_EQ(ran.done.status, EXIT_OK) << "--behind " << text << " --set: " << again_diagnostics.text();
+        again = false;
+        return ran.done.status == EXIT_OK;
+    }
     EXPECT_EQ(ran.done.status, EXIT_OK) << "--behind " << text << ": " << diagnostics.text();
     again = report.text().find("take one more a minute from now") != std::string_view::npos;
     return ran.done.status == EXIT_OK;
@@ -546,7 +565,7 @@ Figures simulate(const Crystals& crystals, const Policy* policy, const Figures& 
                 machine.advance(event);
                 ++next_reading;
                 bool again = false;
-                ok = reading_run(machine, typing, again);
+                ok = reading_run(machine, typing, again, argument == AUTO);
                 ++f.readings;
                 // The auto user follows the lines; the fixed rates' users, as before, read on schedule.
                 if (again && ok && argument == AUTO) readings.insert(readings.begin() + static_cast<std::ptrdiff_t>(next_reading), machine.now + MINUTE);
