@@ -112,10 +112,13 @@ Plan correct(const Observation& seen, const StateRecord& state, const Split* spl
         r.now = now;
         return refuse(r);
     }
-    const Correction c = split != nullptr
-                             ? compute_two_rate_correction(rate, seen.off_rate.value_or(rate), low_32_bits(now), state, split->running,
-                                                           split->off, split->measured + extra)
-                             : compute_correction(rate, low_32_bits(now), state, extra);
+    // One rate counts the whole time on the clock, steps and all, as it
+    // always has, and adds what the boots' measures found.
+    const Correction c =
+        split == nullptr ? compute_correction(rate, low_32_bits(now), state, extra)
+        : seen.off_rate  ? compute_two_rate_correction(rate, *seen.off_rate, low_32_bits(now), state, split->running,
+                                                       split->off, split->measured + extra)
+                         : compute_correction(rate, low_32_bits(now), state, split->measured + extra);
     // Awaiting a rate, the time is divided and kept, and nothing made due.
     const bool due = c.due && !seen.awaiting;
     if (due && c.step > STEP_LIMIT) {
@@ -181,9 +184,8 @@ Split split_of(const Observation& seen, const ClocksRecord& last) {
 }
 
 // With a boot id: the plan at the right rates when the side file allows,
-// and the side file it leaves. One rate is counted as two whose OFFRATE is
-// RATE: the boots' measures made up, the last step's seconds out of the
-// elapsed time; without a usable side file, as one rate always was.
+// and the side file it leaves. One rate counts the time as it always has,
+// and makes up the boots' measures.
 Plan decide_two_rates(const Observation& seen, double extra) {
     const ClocksLoad& side = seen.clocks;
     if (Refusal r; file_refused(FileId::Clocks, side, r)) return refuse(r);

@@ -512,7 +512,7 @@ TEST_F(Readings, ALinkIsRefusedADamagedFileForgotten) {
 // rate's seconds only, whatever rate it is given: over the day less the 35 s
 // step, which is no time the clock ran (5 s a day: 4.998 s, 4 stepped).
 TEST_F(Readings, AReadingIsOwedOnceWhateverTheRateAfter) {
-    for (const auto& [rate, second_step] : {std::pair{"5", 4}, std::pair{"10", 9}, std::pair{"2.5", 2}}) {
+    for (const auto& [rate, second_step] : {std::pair{"5", 5}, std::pair{"10", 10}, std::pair{"2.5", 2}}) {
         SCOPED_TRACE(rate);
         dir_.write("duvavud.dat", state_bytes(static_cast<std::int32_t>(utc(2026, 12, 20, 12, 0, 0)), 0.0f));
         std::filesystem::remove(dir_.path() / "duvavud.readings");
