@@ -509,8 +509,7 @@ TEST_F(Readings, ALinkIsRefusedADamagedFileForgotten) {
 }
 
 // Owed once: the run after the one that made the reading up owes its own
-// rate's seconds only, whatever rate it is given: over the day less the 35 s
-// step, which is no time the clock ran (5 s a day: 4.998 s, 4 stepped).
+// rate's seconds only, whatever rate it is given.
 TEST_F(Readings, AReadingIsOwedOnceWhateverTheRateAfter) {
     for (const auto& [rate, second_step] : {std::pair{"5", 5}, std::pair{"10", 10}, std::pair{"2.5", 2}}) {
         SCOPED_TRACE(rate);

@@ -132,7 +132,7 @@ std::vector<TwoRatesCase> cases() {
          .monotonic = 36000, .status = 1,
          .err = "tickwise_en: will not read duvavud.clocks: it is a symbolic link, which is never followed\n",
          .state_after = EXAMPLE, .clocks_after = bytes_of(side(BOOT_A, 1000 * NS)), .clocks_link = true},
-        // One rate keeps the side file too, counted as two rates whose OFFRATE is RATE.
+        // One rate keeps the side file too, and counts its time as it always has.
         {.name = "one_rate_same_boot", .args = {"10"}, .state = EXAMPLE, .clocks = bytes_of(side(BOOT_A, 1000 * NS)),
          .monotonic = 1000 + 129600, .out = step_15, .state_after = AFTER_15,
          .clocks_after = bytes_of(left(BOOT_A, 130600 * NS, AFTER_15, 0, 15, 55)), .steps = 1},
