@@ -438,6 +438,14 @@ double days_to_due(const ReadingsView& v) {
     return days < 1 ? 1 : days > DUE_MOST ? DUE_MOST : days;
 }
 
+// The readings that stand Fitted, in order, as the fit takes them; how many.
+std::size_t fitted_readings(const ReadingsRecord& record, const ReadingsView& v, std::array<Reading, MAX_READINGS>& in) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < record.count; ++i)
+        if (v.standing[i] == Standing::Fitted) in[n++] = fit_reading(record.readings[i], false);
+    return n;
+}
+
 ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}) {
     ReadingsView v;
     v.left_out = left_out_of(record, v.left_out_by_ntp);
@@ -462,9 +470,7 @@ ReadingsView view_of(const ReadingsRecord& record, const RatesInUse& in_use = {}
         outvoted[lone] = true;
     }
     std::array<Reading, MAX_READINGS> in{};
-    std::size_t n = 0;  // the Fitted ones, in order
-    for (std::size_t i = 0; i < record.count; ++i)
-        if (v.standing[i] == Standing::Fitted) in[n++] = fit_reading(record.readings[i], false);
+    const std::size_t n = fitted_readings(record, v, in);
     if (n >= 2) {
         const Reading& first = in[0];
         const Reading& last = in[n - 1];
@@ -926,9 +932,7 @@ AutoModel auto_model(const RateFit& fit, bool off_time) {
 // checked by none, nor two rates that one evening's reading alone tells apart.
 bool leans_on_one(const ReadingsRecord& record, const ReadingsView& v, bool off_time) {
     std::array<Reading, MAX_READINGS> in{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < record.count; ++i)
-        if (v.standing[i] == Standing::Fitted) in[n++] = fit_reading(record.readings[i], false);
+    const std::size_t n = fitted_readings(record, v, in);
     const AutoModel m = auto_model(v.fit, off_time);
     // The newest was judged against the fit of the others as it stood.
     for (std::size_t j = 0; j + 1 < n; ++j) {
